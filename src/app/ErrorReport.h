@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/AppError.h"
+
+#include <QString>
+#include <utility>
+
+namespace app {
+
+// The general error report: the message (with a full stop appended when its
+// last character's code is above that of the full stop), the program's title
+// as caption, the stop icon, OK.
+void reportError(const QString& message);
+
+// The same report, shown once control is back in an event loop: painting and
+// other places that must not run a modal box use it. A message that is still
+// waiting is not queued twice.
+void reportErrorQueued(const QString& message);
+
+QString withFullStop(const QString& message);
+
+// Every window handler runs inside this: a failure of the program's error
+// type ends the handler and is reported; the program goes on.
+template <class F>
+bool guarded(F&& handler)
+{
+    try {
+        std::forward<F>(handler)();
+        return true;
+    } catch (const platform::AppError& e) {
+        reportError(e.message());
+        return false;
+    }
+}
+
+// The request to end the program: queued; every running modal dialog ends as
+// cancelled when its loop sees it, then the main loop ends. Also holds when
+// made before the main loop has started (main checks endRequested()).
+void requestEnd();
+bool endRequested();
+void resetEndRequestForTests();
+
+} // namespace app
