@@ -1,11 +1,11 @@
 #include "booking/Unit4.h"
 
+#include "app/BookingSave.h"
 #include "app/ErrorReport.h"
 #include "booking/DBLookupComboBox.h"
 #include "booking/DatePicker.h"
 #include "booking/DigitsEdit.h"
 #include "booking/DiscountedPrice.h"
-#include "data/RoomCheck.h"
 #include "data/Statements.h"
 #include "data/UnDM.h"
 #include "data/WriteStatement.h"
@@ -74,30 +74,6 @@ void makeLabel(QWidget* parent, int number, const QString& text, QWidget* buddy,
     label->setGeometry(kLabelLeft, fieldTop(row), kFieldLeft - kLabelLeft - 4, kFieldHeight);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setBuddy(buddy);
-}
-
-// What a change compares with the booking as it is now, under the editor's labels.
-const std::pair<const char*, const char*> kCompared[] = {
-    {"CLIENT", "Клиент"},          {"TEL", "Телефон"},           {"CORP", "Компания"},
-    {"TURAG", "Турагенство"},      {"VZROS", "Кол-во взрослых"},  {"REB6", "Детей до 6 лет"},
-    {"REB12", "Детей до 12 лет"},  {"ZALS_ID", "Комната"},        {"DATE1", "Дата заезда"},
-    {"DATE2", "Дата выезда"},      {"PRICE", "Цена"},             {"SKIDKA", "Скидка %"},
-    {"OPLATA", "С учетом скидки"}, {"GARANTY", "Гарантия"},       {"OTV_ID", "Ответственный"}};
-
-const char* const kLoadedColumns[] = {"ID",    "CLIENT", "TEL",    "CORP",   "TURAG",   "VZROS",
-                                      "REB6",  "REB12",  "ZALS_ID", "DATE1", "DATE2",   "PRICE",
-                                      "SKIDKA", "OPLATA", "GARANTY", "OTV_ID", "NAME"};
-
-bool askToSave(const QString& text)
-{
-    return platform::showMessage({QStringLiteral("Бронь"), text, platform::MsgIcon::Warning,
-                                  platform::Yes | platform::No, platform::No}) == platform::Yes;
-}
-
-QString stayLine(const data::Stay& stay)
-{
-    return QStringLiteral("%1, %2 – %3")
-        .arg(stay.client, platform::fixedDateText(stay.arrival), platform::fixedDateText(stay.departure));
 }
 
 } // namespace
@@ -282,120 +258,37 @@ QStringList TForm4::updateLines() const
     return platform::holderLines(t);
 }
 
-QStringList TForm4::changeLines(const BookingRow& loaded, const BookingRow& current) const
-{
-    QStringList lines;
-    for (const auto& [column, label] : kCompared) {
-        const QString key = QLatin1String(column);
-        QString was = loaded.value(key);
-        QString is = current.value(key);
-        if (was == is)
-            continue;
-        if (key == QLatin1String("ZALS_ID")) {
-            was = data::roomName(*data::DM, was.toInt());
-            is = data::roomName(*data::DM, is.toInt());
-        } else if (key == QLatin1String("OTV_ID")) {
-            was = loaded.value(QStringLiteral("NAME"));
-            is = current.value(QStringLiteral("NAME"));
-        }
-        lines << QStringLiteral("%1: «%2» → «%3»").arg(QString::fromUtf8(label), was, is);
-    }
-    return lines;
-}
-
 void TForm4::Button2Click()
 {
     data::TDM& dm = *data::DM;
 
     // Both texts, whatever the mode; the booking's ID is read before anything closes Quk.
     const data::sql::BookingTexts values = bookingTexts();
-    const QDate arrival = Edit2->date();
-    const QDate departure = Edit4->date();
     // Such a booking covers no day: nobody would ever see it on the board.
-    if (departure < arrival)
+    if (Edit4->date() < Edit2->date())
         throw platform::AppError(QStringLiteral("Дата выезда раньше даты заезда"));
-    if (!NewBooking && dm.Quk.hasCurrent()) {
-        BookingRow row;
-        for (const char* column : kLoadedColumns)
-            row.insert(QLatin1String(column), dm.Quk.text(QLatin1String(column)));
-        m_loaded = row;
-    }
+    if (!NewBooking && dm.Quk.hasCurrent())
+        m_loaded = app::bookingRow(dm.Quk);
     const QString id = dm.Quk.isOpen() || !m_loaded ? dm.Quk.text(QStringLiteral("ID")) : m_loaded->value(QStringLiteral("ID"));
-    const QStringList insert = data::sql::bookingInsert(values);
-    const QStringList update = data::sql::bookingUpdate(values, id);
-    platform::setHolderLines(M, insert);
-    platform::setHolderLines(t, update);
+    platform::setHolderLines(M, data::sql::bookingInsert(values));
+    platform::setHolderLines(t, data::sql::bookingUpdate(values, id));
 
-    dm.tr1.end();
-
-    auto ask = [&dm](const QString& text) {
-        // The board behind the box paints from qAll, which a change has closed.
-        if (!dm.qAll.isOpen())
-            data::restartDataset(dm.qAll);
-        return askToSave(text);
-    };
-    // Inside tr1, before the statement: the rooms are held first, so a desk
-    // saving the same room at the same moment waits and then sees this save.
-    auto check = [&](QStringList& statement) {
-        QString self;
-        bool stayMoves = true;
-        if (NewBooking) {
-            data::lockForSave(dm, {values.zalsId});
-        } else if (!m_loaded) {
-            // Nothing loaded: the statement fails on the server as it always has.
-            return true;
-        } else {
-            data::lockForSave(dm, {values.zalsId, m_loaded->value(QStringLiteral("ZALS_ID")).toInt()}, id);
-            const auto current = data::currentBooking(dm, id);
-            if (!current) {
-                if (!ask(QStringLiteral("Эту бронь удалили на другом рабочем месте.\n"
-                                        "Сохранить введённое как новую бронь?")))
-                    return false;
-                statement = insert;
-            } else {
-                const QStringList changes = changeLines(*m_loaded, *current);
-                if (!changes.isEmpty() &&
-                    !ask(QStringLiteral("Эту бронь изменили на другом рабочем месте:\n") + changes.join('\n') +
-                         QStringLiteral("\nЗаписать ваши данные вместо этих?")))
-                    return false;
-                self = id;
-                stayMoves = current->value(QStringLiteral("ZALS_ID")) != QString::number(values.zalsId) ||
-                            current->value(QStringLiteral("DATE1")) != values.date1 ||
-                            current->value(QStringLiteral("DATE2")) != values.date2;
-            }
-        }
-        if (!stayMoves)
-            return true;
-        const QList<data::Stay> stays = data::overlappingStays(dm, values.zalsId, arrival, departure, self);
-        if (stays.isEmpty())
-            return true;
-        QStringList lines;
-        for (const data::Stay& stay : stays)
-            lines << stayLine(stay);
-        return ask(QStringLiteral("Комната в эти дни занята:\n") + lines.join('\n') +
-                   QStringLiteral("\nВсё равно сохранить?"));
-    };
-
-    bool sent;
-    if (NewBooking) {
-        sent = data::RunWriteStatement(insertLines(), nullptr, {&dm.qAll}, check);
-    } else {
-        sent = data::RunWriteStatement(
-            updateLines(),
-            [&dm] {
-                dm.Tran1.end();
-                dm.Quk.close();
-                dm.tAll.end();
-                dm.qAll.close();
-            },
-            {&dm.qAll}, check);
+    app::BookingSave save;
+    save.isNew = NewBooking;
+    save.values = values;
+    if (!NewBooking && !id.isEmpty())
+        save.loaded = m_loaded;
+    if (!NewBooking) {
+        save.preparation = [&dm] {
+            dm.Tran1.end();
+            dm.Quk.close();
+            dm.tAll.end();
+            dm.qAll.close();
+        };
     }
-    if (!sent) {
-        // Declined: nothing written, the editor keeps editing what was typed.
-        if (!dm.qAll.isOpen())
-            data::restartDataset(dm.qAll);
-        return;
-    }
+    const app::SaveResult result = app::saveBooking(save);
+    if (result.outcome == app::SaveOutcome::Declined)
+        return; // nothing written, the editor keeps editing what was typed
     EnabledEdit(false);
     data::restartDataset(dm.qAll);
 }

@@ -289,7 +289,27 @@ void Dataset::execute()
         fb::Handle<IStatement> statement(
             connection.attachment()->prepare(&status, transaction, unsigned(sql.size()), sql.constData(), 3, 0));
         m_affected = 0;
-        statement->execute(&status, transaction, nullptr, nullptr, nullptr, nullptr);
+        m_returned.clear();
+        fb::Handle<IMessageMetadata> out(statement->getOutputMetadata(&status));
+        if (out->getCount(&status) == 0) {
+            statement->execute(&status, transaction, nullptr, nullptr, nullptr, nullptr);
+        } else {
+            std::vector<char> buffer(out->getMessageLength(&status));
+            statement->execute(&status, transaction, nullptr, nullptr, out.get(), buffer.data());
+            const unsigned type = out->getType(&status, 0) & ~1u;
+            qint16 indicator = 0;
+            std::memcpy(&indicator, buffer.data() + out->getNullOffset(&status, 0), sizeof indicator);
+            const char* p = buffer.data() + out->getOffset(&status, 0);
+            if (indicator == 0 && type == SQL_LONG) {
+                qint32 v;
+                std::memcpy(&v, p, 4);
+                m_returned = QString::number(v);
+            } else if (indicator == 0 && type == SQL_INT64) {
+                qint64 v;
+                std::memcpy(&v, p, 8);
+                m_returned = QString::number(v);
+            }
+        }
         m_affected = statement->getAffectedRecords(&status);
         statement->free(&status);
         statement.disown();

@@ -94,6 +94,9 @@ public:
     quint64 changesAtOpen() const { return m_changesAtOpen; }
     // Rows the last execute() changed.
     quint64 affectedRows() const { return m_affected; }
+    // The first value the last execute() returned (an insert's "returning ID"),
+    // as text; empty when it returned nothing or null.
+    const QString& returnedText() const { return m_returned; }
 
     static int dayNumber(const QDate& date);
     static QDate dateOfDayNumber(int days);
@@ -133,6 +136,7 @@ private:
     quint64 m_generation = 0;
     quint64 m_changesAtOpen = 0;
     quint64 m_affected = 0;
+    QString m_returned;
 };
 
 } // namespace data

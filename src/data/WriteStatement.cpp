@@ -19,7 +19,7 @@ void showErrorBox(const QString& message)
     platform::showMessage({QStringLiteral("Ошибка"), message, platform::MsgIcon::Error, platform::Ok, platform::Ok});
 }
 
-bool RunWriteStatement(const QStringList& statement, const std::function<void()>& preparation,
+WriteOutcome RunWriteStatement(const QStringList& statement, const std::function<void()>& preparation,
                        std::initializer_list<Dataset*> reopen, const WriteCheck& check)
 {
     TDM& dm = *DM;
@@ -33,7 +33,7 @@ bool RunWriteStatement(const QStringList& statement, const std::function<void()>
             QStringList checked = statement;
             if (!check(checked)) {
                 dm.tr1.rollback();
-                return false;
+                return WriteOutcome::Declined;
             }
             if (checked != statement)
                 dm.IBQuery2.setSql(checked);
@@ -55,8 +55,9 @@ bool RunWriteStatement(const QStringList& statement, const std::function<void()>
             }
         }
         showErrorBox(e.message());
+        return WriteOutcome::Failed;
     }
-    return true;
+    return WriteOutcome::Written;
 }
 
 bool ConfirmDeletion()

@@ -12,11 +12,16 @@ class Dataset;
 // statement; false sends nothing (tr1 is rolled back, no box).
 using WriteCheck = std::function<bool(QStringList& statement)>;
 
+enum class WriteOutcome {
+    Written,  // committed
+    Declined, // the check sent nothing
+    Failed,   // rolled back, the error box shown
+};
+
 // Runs one write statement on IBQuery2 in tr1 and commits; on a failure of
 // the program's error type it rolls back, shows the error box "Ошибка" and
 // returns normally, so the caller's closing steps follow either way.
-// False only when the check sent nothing.
-bool RunWriteStatement(const QStringList& statement, const std::function<void()>& preparation,
+WriteOutcome RunWriteStatement(const QStringList& statement, const std::function<void()>& preparation,
                        std::initializer_list<Dataset*> reopen, const WriteCheck& check = {});
 
 // "Продолжить удаление?": true for Yes.
