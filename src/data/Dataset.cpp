@@ -112,6 +112,91 @@ void Dataset::setSql(const QStringList& lines)
     m_sql = lines;
 }
 
+void Dataset::setParams(const QList<QVariant>& values)
+{
+    close();
+    m_params = values;
+}
+
+namespace {
+
+// The input message of the statement's markers, typed after the values rather
+// than after what the server guessed, so that a text never gets cut to the
+// length of the column it is compared with.
+struct InputMessage {
+    fb::Handle<IMessageMetadata> meta;
+    std::vector<unsigned char> buffer;
+};
+
+InputMessage inputMessage(IStatement* statement, const QList<QVariant>& values, fb::Status& status)
+{
+    InputMessage in;
+    fb::Handle<IMessageMetadata> guessed(statement->getInputMetadata(&status));
+    const unsigned count = guessed->getCount(&status);
+    if (count != unsigned(values.size()))
+        throw platform::AppError(
+            QStringLiteral("The statement has %1 parameters, %2 given").arg(count).arg(values.size()));
+    if (count == 0)
+        return in;
+    std::vector<QByteArray> texts(count);
+    fb::Handle<IMetadataBuilder> builder(guessed->getBuilder(&status));
+    for (unsigned i = 0; i < count; ++i) {
+        const QVariant& v = values[int(i)];
+        switch (v.typeId()) {
+        case QMetaType::QDate:
+            builder->setType(&status, i, SQL_TYPE_DATE + 1);
+            builder->setLength(&status, i, 4);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+            builder->setType(&status, i, SQL_INT64 + 1);
+            builder->setLength(&status, i, 8);
+            builder->setScale(&status, i, 0);
+            break;
+        default:
+            texts[i] = toWin1251(v.toString());
+            builder->setType(&status, i, SQL_VARYING + 1);
+            builder->setLength(&status, i, unsigned(qMax<qsizetype>(1, texts[i].size())));
+            builder->setCharSet(&status, i, 52); // WIN1251
+            break;
+        }
+    }
+    in.meta.reset(builder->getMetadata(&status));
+    in.buffer.assign(in.meta->getMessageLength(&status), 0);
+    for (unsigned i = 0; i < count; ++i) {
+        const QVariant& v = values[int(i)];
+        unsigned char* field = in.buffer.data() + in.meta->getOffset(&status, i);
+        const qint16 null = v.isNull() ? -1 : 0;
+        std::memcpy(in.buffer.data() + in.meta->getNullOffset(&status, i), &null, sizeof null);
+        if (v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QDate: {
+            const qint32 day = Dataset::dayNumber(v.toDate());
+            std::memcpy(field, &day, 4);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt: {
+            const qint64 n = v.toLongLong();
+            std::memcpy(field, &n, 8);
+            break;
+        }
+        default: {
+            const quint16 length = quint16(texts[i].size());
+            std::memcpy(field, &length, 2);
+            std::memcpy(field + 2, texts[i].constData(), size_t(texts[i].size()));
+            break;
+        }
+        }
+    }
+    return in;
+}
+
+} // namespace
+
 void Dataset::open()
 {
     if (m_open)
@@ -179,7 +264,11 @@ void Dataset::open()
             }
         }
 
-        fb::Handle<IResultSet> cursor(statement->openCursor(&status, transaction, nullptr, nullptr, meta.get(), 0));
+        // A statement without markers takes no input message.
+        InputMessage in = inputMessage(statement.get(), m_params, status);
+        fb::Handle<IResultSet> cursor(statement->openCursor(&status, transaction, in.meta.get(),
+                                                            in.buffer.empty() ? nullptr : in.buffer.data(),
+                                                            meta.get(), 0));
         // Rows are fetched straight into their place.
         size_t inChunk = kRowsPerChunk;
         for (;;) {

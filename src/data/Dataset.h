@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -47,6 +48,12 @@ public:
     // Queries: replacing the text closes the query first.
     void setSql(const QStringList& lines);
     const QStringList& sql() const { return m_sql; }
+    // Values for the statement's "?" markers, in order, sent apart from its
+    // text so that no value can change what the statement does: QString (as
+    // Windows-1251 text), integers, QDate; a null QVariant is SQL null.
+    // Replacing them closes the query; setSql keeps them.
+    void setParams(const QList<QVariant>& values);
+    const QList<QVariant>& params() const { return m_params; }
     // The text sent to the server: the lines joined by line breaks.
     QString statementText() const;
 
@@ -119,6 +126,7 @@ private:
     Transaction& m_transaction;
     Kind m_kind;
     QStringList m_sql;
+    QList<QVariant> m_params;
     QString m_table;
     QString m_orderBy;
     QString m_filter;

@@ -145,6 +145,71 @@ QString roomName(int room)
     return QStringLiteral("select NAME from ZALS where ID=") + QString::number(room);
 }
 
+namespace {
+
+const QString kFoundColumns = QStringLiteral(
+    "select R.ID, R.CLIENT, R.TEL, R.ZALS_ID, Z.NAME as ROOM, R.DATE1, R.DATE2, O.NAME as MANAGER");
+// Bookings whose manager is gone are dropped here as from the board.
+const QString kFoundFrom =
+    QStringLiteral(" from RES R inner join OTV O on O.ID=R.OTV_ID left join ZALS Z on Z.ID=R.ZALS_ID");
+// The telephone without the separators people type or leave out.
+// The server would take a marker for the type of what it is compared with and
+// refuse a longer text; no text longer than a guest's name can match.
+const QString kTyped = QStringLiteral("cast(? as varchar(%1) character set win1251)").arg(kSearchTextMax);
+const QString kBareTel = QStringLiteral("replace(replace(replace(replace(R.TEL,' ',''),'-',''),'(',''),')','')");
+
+QString bareTel(const QString& text)
+{
+    QString out = text;
+    for (const char c : {' ', '-', '(', ')'})
+        out.remove(QLatin1Char(c));
+    return out;
+}
+
+} // namespace
+
+QString bookingSearch(SearchMatch match, const QDate& today, int limit)
+{
+    // Must stay the expression of the index RES_CLIENT_FIND (db/search.sql),
+    // or the server reads every booking.
+    const QString where = match == SearchMatch::Start
+        ? QStringLiteral(" where cast(R.CLIENT as varchar(30) character set utf8) collate unicode_ci_ai "
+                         "starting with ") + kTyped + QStringLiteral(" or R.TEL starting with ") + kTyped
+        // Anywhere reads every booking: the plain text column with the
+        // code page's own case rules is three times quicker than the
+        // accent-blind collation, so only "ё" is folded here.
+        : QStringLiteral(" where replace(upper(R.CLIENT),'Ё','Е') containing ") + kTyped + QStringLiteral(" or ") +
+              kBareTel + QStringLiteral(" containing ") + kTyped;
+    const QString t = QStringLiteral("cast(") + quoted(today.toString(QStringLiteral("dd.MM.yyyy"))) +
+                      QStringLiteral(" as date)");
+    return QStringLiteral("select first ") + QString::number(limit) + QLatin1Char(' ') + kFoundColumns.mid(7) +
+           kFoundFrom + where + QStringLiteral(" order by case when R.DATE1<=") + t + QStringLiteral(" and R.DATE2>=") +
+           t + QStringLiteral(" then 0 when R.DATE1>") + t + QStringLiteral(" then R.DATE1-") + t +
+           QStringLiteral(" else ") + t + QStringLiteral("-R.DATE2 end, R.DATE1 desc, R.ID");
+}
+
+QList<QVariant> bookingSearchParams(SearchMatch match, const QString& typed)
+{
+    if (match == SearchMatch::Start)
+        return {typed, typed};
+    QString folded = typed.toUpper();
+    folded.replace(QChar(0x0401), QChar(0x0415)); // Ё -> Е
+    const QString tel = bareTel(typed);
+    return {folded, tel.isEmpty() ? typed : tel};
+}
+
+QString bookingsArriving()
+{
+    return kFoundColumns + QStringLiteral(", R.VZROS, R.REB6, R.REB12") + kFoundFrom +
+           QStringLiteral(" where R.DATE1=? order by R.ZALS_ID, R.CLIENT, R.ID");
+}
+
+QString bookingsLeaving()
+{
+    return kFoundColumns + QStringLiteral(", R.VZROS, R.REB6, R.REB12") + kFoundFrom +
+           QStringLiteral(" where R.DATE2=? order by R.ZALS_ID, R.CLIENT, R.ID");
+}
+
 QStringList accountInsert(const QString& name, const QString& doljn, const QString& login, const QString& pwd)
 {
     return {QStringLiteral("INSERT INTO OTV (ID, NAME, DOLJN, Login, pwd) "),

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QDate>
+#include <QList>
 #include <QStringList>
+#include <QVariant>
 
 // Every statement the client sends is composed here, as text. A text value
 // goes between apostrophes with its own apostrophes doubled, so no typed text
@@ -57,6 +60,30 @@ QString bookingById(const QString& id);
 QString roomName(int room);
 // Holds a booking's row like roomLock, without writing it.
 QString bookingLock(const QString& id);
+
+// Finding bookings by guest or telephone. The typed text goes to the server
+// as parameters, never into the statement: bookingSearchParams gives them.
+enum class SearchMatch {
+    // The guest's name or the telephone starts with the text: both indexed,
+    // so it is quick on any number of bookings.
+    Start,
+    // The text anywhere in the guest's name or the telephone.
+    Anywhere,
+};
+// The longest text looked for: a guest's name.
+constexpr int kSearchTextMax = 30;
+// Columns ID, CLIENT, TEL, ZALS_ID, ROOM, DATE1, DATE2, MANAGER; the stays
+// nearest to today first (one covering today is nearest), at most limit rows.
+QString bookingSearch(SearchMatch match, const QDate& today, int limit);
+// Letter case and "ё"/"е" do not count; a telephone is matched also without
+// its spaces, dashes and brackets.
+QList<QVariant> bookingSearchParams(SearchMatch match, const QString& typed);
+
+// The bookings arriving (DATE1) or leaving (DATE2) on the day given as the
+// parameter, in room order: ID, CLIENT, TEL, ZALS_ID, ROOM, DATE1, DATE2,
+// MANAGER, VZROS, REB6, REB12.
+QString bookingsArriving();
+QString bookingsLeaving();
 
 QStringList accountInsert(const QString& name, const QString& doljn, const QString& login, const QString& pwd);
 QStringList accountUpdate(const QString& name, const QString& doljn, const QString& login, const QString& pwd,

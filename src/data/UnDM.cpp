@@ -70,7 +70,7 @@ TDM::TDM()
     : Tran1(DB, "Tran1", tpb({isc_tpb_write, isc_tpb_consistency}), true),
       tr1(DB, "tr1", tpb({isc_tpb_write, isc_tpb_wait, isc_tpb_rec_version, isc_tpb_read_committed})),
       tAll(DB, "tAll", displayTpb()), tZals(DB, "tZals", displayTpb()), tOtv(DB, "tOtv", displayTpb()),
-      tIm(DB, "tIm", displayTpb()),
+      tIm(DB, "tIm", displayTpb()), tFind(DB, "tFind", displayTpb()),
       Quk("Quk", Tran1, {"select * from RES ", "inner join OTV on OTV.ID=RES.OTV_ID"}, qukFields()),
       IBQuery2("IBQuery2", tr1, QStringList(), {}),
       qAll("qAll", tAll, {"select * from RES inner join OTV on OTV.ID=RES.OTV_ID"}, qAllFields()),
@@ -78,7 +78,9 @@ TDM::TDM()
       tabIm("tabIm", tIm, "OTV", QString(), accountFields()),
       tabOtv("tabOtv", tOtv, {"select * from OTV  where GR='EDIT' and NAME>'admin'", ""}, accountFields()),
       qCheck("qCheck", tr1, QStringList(), {}),
-      qNames("qNames", tAll, {"select ID, NAME from OTV order by ID"}, {})
+      qNames("qNames", tAll, {"select ID, NAME from OTV order by ID"}, {}),
+      qFind("qFind", tFind, QStringList(), {}),
+      qDay("qDay", tFind, QStringList(), {})
 {
     fb::ensureLoaded();
 }

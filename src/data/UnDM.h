@@ -30,6 +30,8 @@ public:
     Transaction tZals;
     Transaction tOtv;
     Transaction tIm;
+    // Reads of the search and the day's arrivals and departures.
+    Transaction tFind;
 
     Dataset Quk;
     Dataset IBQuery2;
@@ -42,6 +44,10 @@ public:
     // Every manager's name by number, for the board's colour legend; read with
     // the bookings (a restart of qAll closes it).
     Dataset qNames;
+    // Bookings found by guest or telephone.
+    Dataset qFind;
+    // The bookings arriving or leaving on one day.
+    Dataset qDay;
 
     DataSource All_ds{&qAll};
     DataSource Otv_ds{&tabOtv};
