@@ -14,6 +14,7 @@
 #include "platform/ExeDir.h"
 #include "platform/Regional.h"
 #include "platform/ui/BoardGrid.h"
+#include "search/Search.h"
 #include "signin/Login.h"
 #include "staff/Unit5.h"
 
@@ -22,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -168,6 +171,50 @@ double rssMegabytes()
 }
 
 } // namespace
+
+// The search for a guest: typing the last letter of a surname until the list
+// shows the guest's bookings (a handful among all the others), and the read
+// of the text anywhere in names and telephones that follows once typing rests.
+// False when the list did not show them.
+bool searchGuest(data::TDM& dm, double* typed, double* anywhere)
+{
+    constexpr int kStays = 20;
+    exec(dm, QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                            "insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, OTV_ID) "
+                            "values (2000000000 + :i, 'Константинопольская Анна', '8-912-000-00-00', 1, 0, 0, "
+                            "mod(:i, %2) + 1, current_date - 700 + :i * 70, current_date - 698 + :i * 70, 2); "
+                            "i = i + 1; end end")
+                 .arg(kStays)
+                 .arg(kRooms));
+    const QString surname = QStringLiteral("Константинопольская");
+    SearchWindow w(Form1);
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
+    std::vector<double> keys, reads;
+    for (int run = 0; run < 7; ++run) {
+        w.Text->setText(surname.chopped(1));
+        w.restTimer()->stop();
+        QCoreApplication::processEvents();
+        const QChar last = surname.back();
+        QElapsedTimer t;
+        t.start();
+        QTest::sendKeyEvent(QTest::Click, w.Text, Qt::Key(last.toUpper().unicode()), QString(last), Qt::NoModifier);
+        QCoreApplication::processEvents();
+        keys.push_back(t.nsecsElapsed() / 1e6);
+        if (w.Text->text() != surname || w.List->rowCount() != kStays)
+            return false;
+        w.restTimer()->stop();
+        t.restart();
+        w.searchAnywhere();
+        QCoreApplication::processEvents();
+        reads.push_back(t.nsecsElapsed() / 1e6);
+        if (w.List->rowCount() != kStays)
+            return false;
+    }
+    *typed = median(keys);
+    *anywhere = median(reads);
+    return true;
+}
 
 int main(int argc, char* argv[])
 {
@@ -340,6 +387,12 @@ int main(int argc, char* argv[])
         exec(other, QStringLiteral("update ZALS set NAME='N%1' where ID=%2").arg(i % 10).arg(kRooms));
     const int lag = oatLag(other);
 
+    double searchTyped = 0, searchAnywhere = 0;
+    if (!searchGuest(dm, &searchTyped, &searchAnywhere)) {
+        std::fprintf(stderr, "the search did not list the guest's bookings\n");
+        return 1;
+    }
+
     const double fetch = median(fetches);
     const double rss = rssMegabytes();
     const double click = median(clicks);
@@ -364,6 +417,8 @@ int main(int argc, char* argv[])
     std::printf("board.arrow_backlog.calendar_on_last_cell %d bool\n", calendarFollowed ? 1 : 0);
     std::printf("server.oat_lag %d transactions\n", lag);
     std::printf("client.rss %.0f MB\n", rss);
+    std::printf("search.guest %.1f ms\n", searchTyped);
+    std::printf("search.guest.anywhere %.1f ms\n", searchAnywhere);
     std::printf("board.visible_cells %d cells\n", (grid->visibleColCount() + 1) * (grid->visibleRowCount() + 1));
 
     return 0;

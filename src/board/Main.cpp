@@ -1,6 +1,7 @@
 #include "board/Main.h"
 
 #include "app/ConfIni.h"
+#include "arrivals/Arrivals.h"
 #include "app/ErrorReport.h"
 #include "board/Colors.h"
 #include "board/Legend.h"
@@ -14,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
 #include "platform/ui/BoardGrid.h"
+#include "search/Search.h"
 #include "signin/Login.h"
 #include "staff/Unit5.h"
 
@@ -187,6 +189,9 @@ void TForm1::buildControls()
     Box->setCompleter(nullptr); // completion is the box's own, below
     Box->setGeometry(16, 9, 73, 21);
     Box->raise();
+    // A real key goes to the focus widget, the box, which hands it to its line
+    // edit directly, past any filter there: both are watched.
+    Box->installEventFilter(this);
     Box->lineEdit()->installEventFilter(this);
     connect(Box->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) { boxEdited(typed); });
     connect(Box, &QComboBox::activated, this, [this] { app::guarded([this] { BoxChange(); }); });
@@ -223,6 +228,11 @@ void TForm1::buildMenus()
     MainMenu1->addAction(N4);
     MainMenu1->addAction(N7);
     MainMenu1->addAction(N6);
+    NFind = action(MainMenu1, "NFind", "Поиск", &TForm1::NFindClick);
+    NFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    NDay = action(MainMenu1, "NDay", "Заезды и выезды", &TForm1::NDayClick);
+    MainMenu1->addAction(NFind);
+    MainMenu1->addAction(NDay);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -423,7 +433,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         m_live->mousePressed();
     if (watched == Panel1 && event->type() == QEvent::Resize)
         StringGrid1->setGeometry(Panel1->rect());
-    if (Box && watched == Box->lineEdit()) {
+    if (Box && (watched == Box->lineEdit() || watched == Box)) {
         // Only a typed character completes; Backspace, Delete, cut and paste edit the text as it is.
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
@@ -791,6 +801,61 @@ void TForm1::N6Click()
 {
     Form6->exec();
     applyRights();
+}
+
+SearchWindow* TForm1::searchWindow()
+{
+    if (!m_search)
+        m_search = new SearchWindow(this);
+    return m_search;
+}
+
+ArrivalsWindow* TForm1::arrivalsWindow()
+{
+    if (!m_arrivals)
+        m_arrivals = new ArrivalsWindow(this);
+    return m_arrivals;
+}
+
+void TForm1::NFindClick()
+{
+    SearchWindow* w = searchWindow();
+    w->exec();
+    if (w->chosen())
+        showBooking(w->chosen()->room, w->chosen()->arrival);
+}
+
+void TForm1::NDayClick()
+{
+    ArrivalsWindow* w = arrivalsWindow();
+    w->setDay(MC->selectedDate());
+    w->exec();
+    if (w->chosen())
+        showBooking(w->chosen()->room, w->chosen()->arrival);
+}
+
+void TForm1::showBooking(int room, const QDate& arrival)
+{
+    const QString text = platform::fixedDateText(arrival);
+    auto column = [&] {
+        for (int c = 1; c < StringGrid1->colCount(); ++c)
+            if (StringGrid1->cell(c, 0) == text)
+                return c;
+        return -1;
+    };
+    int col = column();
+    if (col < 0) {
+        // As many days as at the start (more if the board had more), the
+        // arrival where the start puts today.
+        const int days = qMax(kDateColumns, StringGrid1->colCount() - 1);
+        DT1->setDate(arrival.addDays(-(days / 2 - 1)));
+        DT2->setDate(DT1->date().addDays(days - 1));
+        Button1Click();
+        col = column();
+    }
+    if (room >= 1 && room < StringGrid1->rowCount())
+        setCurrentRow(room);
+    columnJump(col);
 }
 
 QImage TForm1::clientAreaImage()

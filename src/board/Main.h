@@ -18,6 +18,8 @@ class QSplitter;
 namespace platform { class BoardGrid; }
 namespace board { class ManagerLegend; }
 class LiveBoard;
+class SearchWindow;
+class ArrivalsWindow;
 
 // The occupancy board: rooms as rows, days as columns, every booking painted
 // as a band in its manager's colour.
@@ -56,6 +58,8 @@ public:
     QAction* N4 = nullptr;    // "Менеджер"
     QAction* N7 = nullptr;    // "Обновить"
     QAction* N6 = nullptr;    // "Логин"
+    QAction* NFind = nullptr; // "Поиск", Ctrl+F
+    QAction* NDay = nullptr;  // "Заезды и выезды"
     QMenu* PopupMenu1 = nullptr;
     QAction* N3 = nullptr;    // "Обновить"
     QAction* N5 = nullptr;    // "Удалить"
@@ -79,6 +83,16 @@ public:
     void N3Click();
     void N5Click();
     void N6Click();
+    void NFindClick();
+    void NDayClick();
+
+    // The board on a booking: its arrival cell current and in view, its details
+    // shown. When the arrival day has no column, the columns are rebuilt
+    // around it as "Выбор" builds them.
+    void showBooking(int room, const QDate& arrival);
+    // Made on first use, kept for the program's run.
+    SearchWindow* searchWindow();
+    ArrivalsWindow* arrivalsWindow();
 
     // The current cell moved by the board: the click handler runs, and its
     // failure ends the caller as if the handler had been called directly.
@@ -116,6 +130,8 @@ private:
     // and the calendar kept.
     void followDatabase();
     LiveBoard* m_live = nullptr;
+    SearchWindow* m_search = nullptr;
+    ArrivalsWindow* m_arrivals = nullptr;
 
 
     // The last key in the room search box typed a character (completion follows it).

@@ -8,6 +8,7 @@
 #include "platform/ui/BoardGrid.h"
 #include "signin/Login.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -50,6 +51,16 @@ int inkPixels(TForm1* board, int col, int row)
             if (img.pixel(x, y) != fill)
                 ++ink;
     return ink;
+}
+
+// Where a key typed on a keyboard goes: the focus widget, after giving Box the
+// focus (the box itself, which hands keys to its line edit past the filters there).
+QWidget* focusOnBox(TForm1* board)
+{
+    board->activateWindow();
+    board->Box->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    return focus == board->Box || focus == board->Box->lineEdit() ? focus : nullptr;
 }
 
 // Typed character by character, Cyrillic included (QTest::keyClicks takes ASCII only).
@@ -151,17 +162,23 @@ private slots:
         QCOMPARE(b->StringGrid1->cell(0, 13), QString("Семейный"));
         QCOMPARE(b->StringGrid1->cell(0, 14), QString("Семейный"));
         // The search goes to the last row carrying the name.
-        b->Box->setFocus();
-        typeText(b->Box->lineEdit(), "Сем");
+        QWidget* keys = focusOnBox(b);
+        QVERIFY(keys);
+        typeText(keys, "Сем");
         QCOMPARE(b->Box->currentText(), QString("Семейный"));
         QCOMPARE(b->StringGrid1->row(), 14);
-        // Completion of a prefix; a text that selects no item leaves the row.
+        // Completion of a prefix, one key at a time; a text that selects no
+        // item leaves the row.
         b->Box->lineEdit()->clear();
-        QTest::keyClicks(b->Box->lineEdit(), "20");
+        QTest::keyClicks(keys, "2");
         QCOMPARE(b->Box->currentText(), QString("201"));
         QCOMPARE(b->StringGrid1->row(), 5);
         b->Box->lineEdit()->clear();
-        QTest::keyClicks(b->Box->lineEdit(), "xyz");
+        QTest::keyClicks(keys, "20");
+        QCOMPARE(b->Box->currentText(), QString("201"));
+        QCOMPARE(b->StringGrid1->row(), 5);
+        b->Box->lineEdit()->clear();
+        QTest::keyClicks(keys, "xyz");
         QCOMPARE(b->StringGrid1->row(), 5);
     }
 
@@ -190,14 +207,15 @@ private slots:
         QVERIFY(f.start());
         TForm1* b = f.board();
         QLineEdit* edit = b->Box->lineEdit();
-        b->Box->setFocus();
+        QWidget* focus = focusOnBox(b);
+        QVERIFY(focus);
         for (const QString& key : keys) {
             if (key == "<BS>")
-                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClick(focus, Qt::Key_Backspace);
             else if (key == "<DEL>")
-                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClick(focus, Qt::Key_Delete);
             else
-                typeText(edit, key);
+                typeText(focus, key);
         }
         QCOMPARE(b->Box->currentText(), text);
         QCOMPARE(edit->selectedText(), selected);

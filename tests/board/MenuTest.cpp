@@ -48,7 +48,10 @@ private slots:
         QStringList bar;
         for (QAction* a : b->MainMenu1->actions())
             bar << a->text();
-        QCOMPARE(bar, (QStringList{"Меню", "Бронь", "Менеджер", "Обновить", "Логин"}));
+        QCOMPARE(bar, (QStringList{"Меню", "Бронь", "Менеджер", "Обновить", "Логин", "Поиск", "Заезды и выезды"}));
+        QCOMPARE(b->NFind->text(), QString("Поиск"));
+        QCOMPARE(b->NFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(b->NDay->text(), QString("Заезды и выезды"));
         QCOMPARE(b->PopupMenu1->actions(), (QList<QAction*>{b->N3, b->N5}));
         QCOMPARE(b->N3->text(), QString("Обновить"));
         QCOMPARE(b->N5->text(), QString("Удалить"));
@@ -137,6 +140,8 @@ private slots:
         QVERIFY(f.start());
         TForm1* b = f.board();
         QVERIFY(!b->N5->isEnabled() && !b->N2->isEnabled());
+        // Finding and listing only read: open to every account.
+        QVERIFY(b->NFind->isEnabled() && b->NDay->isEnabled());
 
         auto signIn = [&](const QString& login, const QString& password) {
             Modal::whenModalNamed("Form6", [=](QWidget* w) {

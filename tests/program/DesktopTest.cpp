@@ -126,6 +126,39 @@ QPoint firstDateCell(const QImage& img)
     return {left, top};
 }
 
+// Pixels that differ between two screens inside the rectangle.
+int changedPixels(const QImage& before, const QImage& after, const QRect& area)
+{
+    int changed = 0;
+    const QRect r = area.intersected(before.rect()).intersected(after.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                ++changed;
+    return changed;
+}
+
+// The details panel (guest, manager, dates) on screen, from the board's first
+// date cell: the panels start at the grid's top, one header row above it.
+QRect detailsPanel(const QPoint& firstCell)
+{
+    const int clientTop = firstCell.y() - 41;
+    return QRect(QPoint(195 + 9, clientTop + 290), QPoint(195 + 156, clientTop + 505));
+}
+
+// Waits until the details panel differs from the screen before.
+bool detailsChange(DesktopRun& run, const QImage& before, const QPoint& firstCell)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        if (changedPixels(before, run.screen(), detailsPanel(firstCell)) > 20)
+            return true;
+        QThread::msleep(100);
+    } while (t.elapsed() < 5000);
+    return false;
+}
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -307,6 +340,63 @@ private slots:
         QCOMPARE(run.exitCode(), 0);
         const QString problems = problemsAfterwards(copy.path);
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
+
+    // The room search box on a real keyboard: "2" completes to the first room
+    // starting with it, 201 in row 5, and the board goes there; the booking
+    // starting there on today's column fills the details panel.
+    void roomSearchCompletesTypedKeys()
+    {
+        TestDb db;
+        QVERIFY(db.ok());
+        db.exec(QStringLiteral("insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, OTV_ID) "
+                               "values (1, 'Room Five Guest', '555', 1, 0, 0, 5, current_date, current_date + 1, 2)"));
+        DesktopRun run(QStringLiteral(HOTEL_EXECUTABLE));
+        run.writeConf(conf(db.path()));
+        QVERIFY2(run.start(), qPrintable(run.problem()));
+        const QString signedIn = signIn(run);
+        QVERIFY2(signedIn.isEmpty(), qPrintable(signedIn));
+        const QPoint first = boardOnScreen(run);
+        QVERIFY2(first.x() >= 0 && first.y() >= 0, "the board's cells were not found on screen");
+        // Box lies over the grid's corner cell, (16, 9) into the board panel.
+        const QPoint box(195 + 166 + 16 + 20, first.y() - 41 + 9 + 10);
+        QVERIFY(run.click(box));
+        QThread::msleep(300);
+        const QImage before = run.screen();
+        QVERIFY(run.type("2"));
+        QVERIFY2(detailsChange(run, before, first), "the board did not move to room 201");
+        QCOMPARE(run.boxes(), QStringList());
+        run.sendSignal(SIGTERM);
+        QVERIFY(run.waitForEnd(10000));
+    }
+
+    // Ctrl+F, a few letters of the guest's name, Enter: the search window
+    // closes and the board stands on the booking, its details shown.
+    void findsABookingFromTheKeyboard()
+    {
+        TestDb db;
+        QVERIFY(db.ok());
+        db.exec(QStringLiteral("insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, OTV_ID) "
+                               "values (1, 'Quixote Alonso', '555', 1, 0, 0, 3, current_date - 400, "
+                               "current_date - 398, 2)"));
+        DesktopRun run(QStringLiteral(HOTEL_EXECUTABLE));
+        run.writeConf(conf(db.path()));
+        QVERIFY2(run.start(), qPrintable(run.problem()));
+        const QString signedIn = signIn(run);
+        QVERIFY2(signedIn.isEmpty(), qPrintable(signedIn));
+        const QPoint first = boardOnScreen(run);
+        QVERIFY2(first.x() >= 0 && first.y() >= 0, "the board's cells were not found on screen");
+        const QImage before = run.screen();
+        const QString search = QStringLiteral("Поиск брони");
+        QVERIFY(run.keys({"ctrl+f"}));
+        QVERIFY2(run.waitForWindow(search) && run.focus(search), "the search window did not come up");
+        QVERIFY(run.type("quix"));
+        QVERIFY(run.keys({"Return"}));
+        QVERIFY2(run.waitWhileWindow(search), "the search window stayed");
+        QVERIFY2(detailsChange(run, before, first), "the details panel did not show the booking");
+        QCOMPARE(run.boxes(), QStringList());
+        run.sendSignal(SIGTERM);
+        QVERIFY(run.waitForEnd(10000));
     }
 
     // A booking saved from a double-click on a cell the editor does not cover
