@@ -189,7 +189,8 @@ bool searchGuest(data::TDM& dm, double* typed, double* anywhere)
     const QString surname = QStringLiteral("Константинопольская");
     SearchWindow w(Form1);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
     std::vector<double> keys, reads;
     for (int run = 0; run < 7; ++run) {
         w.Text->setText(surname.chopped(1));
