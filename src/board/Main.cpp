@@ -1,8 +1,11 @@
 #include "board/Main.h"
 
+#include "app/BookingSave.h"
 #include "app/ConfIni.h"
 #include "arrivals/Arrivals.h"
 #include "app/ErrorReport.h"
+#include "board/BoardGestures.h"
+#include "board/BookingChanger.h"
 #include "board/Colors.h"
 #include "board/Legend.h"
 #include "board/LiveBoard.h"
@@ -64,6 +67,26 @@ QFont tahoma(int pointSize)
     return QFont(QStringLiteral("Tahoma"), pointSize);
 }
 
+// A booking moved or stretched on the board goes through the editor's own
+// save. What the board does not change is written as it is stored now, so a
+// move never takes back another desk's change of the other fields.
+board::SaveOutcome saveBookingChange(const board::BookingRow& shown, const board::BookingRow& wanted)
+{
+    app::BookingRow values = app::readBooking(shown.value(QStringLiteral("ID"))).value_or(wanted);
+    for (const char* column : {"ZALS_ID", "DATE1", "DATE2"})
+        values.insert(QLatin1String(column), wanted.value(QLatin1String(column)));
+    app::BookingSave save;
+    save.loaded = shown;
+    save.isNew = false;
+    save.values = app::bookingTexts(values);
+    switch (app::saveBooking(save).outcome) {
+    case app::SaveOutcome::Saved: return board::SaveOutcome::Saved;
+    case app::SaveOutcome::Declined: return board::SaveOutcome::Declined;
+    case app::SaveOutcome::Failed: break;
+    }
+    return board::SaveOutcome::Failed;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
@@ -75,6 +98,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
         this, [this] { app::guarded([this] { followDatabase(); }); },
         [this] { app::guarded([this] { StringGrid1Click(); }); });
     buildControls();
+    buildGestures();
     buildMenus();
     move(195, 55);
     // The panels keep their designed 798 x 529; the legend's two rows come below.
@@ -240,6 +264,36 @@ void TForm1::buildMenus()
     N5 = action(PopupMenu1, "N5", "Удалить", &TForm1::N5Click);
     PopupMenu1->addAction(N3);
     PopupMenu1->addAction(N5);
+
+    // The board's own changes: named for the tests, in both menus where they belong.
+    const std::pair<QAction*, const char*> gestures[] = {{Gestures->cutAction(), "NCut"},
+                                                         {Gestures->pasteAction(), "NPaste"},
+                                                         {Gestures->nightMoreAction(), "NNightMore"},
+                                                         {Gestures->nightLessAction(), "NNightLess"},
+                                                         {Gestures->undoAction(), "NUndo"}};
+    PopupMenu1->addSeparator();
+    for (const auto& [a, name] : gestures) {
+        a->setObjectName(QLatin1String(name));
+        PopupMenu1->addAction(a);
+    }
+    MainMenu1->addAction(Gestures->undoAction());
+}
+
+void TForm1::buildGestures()
+{
+    Changer = new board::BookingChanger(
+        [](const board::BookingRow& shown, const board::BookingRow& wanted) {
+            return saveBookingChange(shown, wanted);
+        },
+        this);
+    board::BoardGestures::Hooks hooks;
+    hooks.rights = [] { return Form6 && Form6->cb->isChecked(); };
+    hooks.book = [this](int room, const QDate& arrival, const QDate& departure) {
+        newBookingAt(room, arrival, departure);
+    };
+    hooks.select = [this](int col, int row) { selectCell(col, row); };
+    hooks.guarded = [](const std::function<void()>& handler) { app::guarded(handler); };
+    Gestures = new board::BoardGestures(StringGrid1, m_occupancy, DM->qAll, *Changer, std::move(hooks), this);
 }
 
 // ---- start and end -------------------------------------------------------
@@ -345,6 +399,7 @@ void TForm1::applyRights()
     const bool rights = Form6->cb->isChecked();
     N5->setEnabled(rights);
     N2->setEnabled(rights);
+    Gestures->applyRights();
 }
 
 // ---- navigation ----------------------------------------------------------
@@ -682,6 +737,32 @@ void TForm1::refreshLegend()
 
 // ---- the editor hand-off -------------------------------------------------
 
+void TForm1::newBookingAt(int room, const QDate& arrival, const QDate& departure)
+{
+    Form4->Button1Click();
+    Form4->Edit1->setText(QString());
+    Form4->Edit3->setText(QString());
+    Form4->Edit5->setText(QString());
+    Form4->Edit8->setText(QString());
+    for (QLineEdit* e : {Form4->Edit9, Form4->Edit10, Form4->Edit11, Form4->Edit12, Form4->Edit13, Form4->Edit14})
+        e->setText(QStringLiteral("0"));
+    Form4->Edit16->setText(QString());
+    Form4->Edit6->setKeyValue(room);
+    Form4->Edit7->setCurrentIndex(-1);
+    Form4->Edit7->setEditText(QString());
+    Form4->Edit2->setDate(arrival);
+    Form4->Edit4->setDate(departure);
+    Form4->exec();
+    StringGrid1Click();
+}
+
+void TForm1::selectCell(int col, int row)
+{
+    StringGrid1->setCol(col, platform::BoardGrid::Notify::Quietly);
+    StringGrid1->setRow(row, platform::BoardGrid::Notify::Quietly);
+    StringGrid1Click();
+}
+
 void TForm1::StringGrid1DblClick()
 {
     if (!Form6->cb->isChecked())
@@ -693,22 +774,8 @@ void TForm1::StringGrid1DblClick()
     const QColor shown = StringGrid1->pixelAt(rect.topLeft() + QPoint(4, 4));
 
     if ((shown.rgb() & 0xFFFFFF) == 0xFFFFFF) {
-        Form4->Button1Click();
-        Form4->Edit1->setText(QString());
-        Form4->Edit3->setText(QString());
-        Form4->Edit5->setText(QString());
-        Form4->Edit8->setText(QString());
-        for (QLineEdit* e : {Form4->Edit9, Form4->Edit10, Form4->Edit11, Form4->Edit12, Form4->Edit13, Form4->Edit14})
-            e->setText(QStringLiteral("0"));
-        Form4->Edit16->setText(QString());
-        Form4->Edit6->setKeyValue(r);
-        Form4->Edit7->setCurrentIndex(-1);
-        Form4->Edit7->setEditText(QString());
         const QDate day = platform::textToDate(h);
-        Form4->Edit2->setDate(day);
-        Form4->Edit4->setDate(day);
-        Form4->exec();
-        StringGrid1Click();
+        newBookingAt(r, day, day);
         return;
     }
 

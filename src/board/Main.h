@@ -16,7 +16,11 @@ class QPushButton;
 class QSplitter;
 
 namespace platform { class BoardGrid; }
-namespace board { class ManagerLegend; }
+namespace board {
+class BoardGestures;
+class BookingChanger;
+class ManagerLegend;
+} // namespace board
 class LiveBoard;
 class SearchWindow;
 class ArrivalsWindow;
@@ -64,6 +68,11 @@ public:
     QAction* N3 = nullptr;    // "Обновить"
     QAction* N5 = nullptr;    // "Удалить"
 
+    // Moving, stretching and booking on the board itself; every change goes
+    // through the changer, which keeps what can be taken back.
+    board::BookingChanger* Changer = nullptr;
+    board::BoardGestures* Gestures = nullptr;
+
     // Handlers; each runs inside the general error report.
     void FormCreate();
     void FormShow();
@@ -94,6 +103,12 @@ public:
     SearchWindow* searchWindow();
     ArrivalsWindow* arrivalsWindow();
 
+    // The editor on a new booking in the room for the stay, as a double-click
+    // on a free cell opens it; the selection follows when it closes.
+    void newBookingAt(int room, const QDate& arrival, const QDate& departure);
+    // The cell made current and shown, whether it moved or not.
+    void selectCell(int col, int row);
+
     // The current cell moved by the board: the click handler runs, and its
     // failure ends the caller as if the handler had been called directly.
     void setCurrentCol(int col);
@@ -119,6 +134,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildGestures();
     void applyRights();
     void boxEdited(const QString& typed);
     // Today's and the weekend days' column headers.

@@ -52,6 +52,8 @@ QList<FieldDef> qAllFields()
         {"ZALS_ID", FieldType::Integer, 0, true}, {"GARANTY", FieldType::Text, 20, false},
         {"OTV_ID", FieldType::Integer, 0, true}, {"NAME", FieldType::Text, 50, true},
         {"PRICE", FieldType::Number, 0, false},  {"OPLATA", FieldType::Number, 0, false},
+        // Not shown, but a booking moved on the board is saved whole.
+        {"SKIDKA", FieldType::Number, 0, false},
     };
 }
 

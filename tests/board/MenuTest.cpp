@@ -48,11 +48,13 @@ private slots:
         QStringList bar;
         for (QAction* a : b->MainMenu1->actions())
             bar << a->text();
-        QCOMPARE(bar, (QStringList{"Меню", "Бронь", "Менеджер", "Обновить", "Логин", "Поиск", "Заезды и выезды"}));
+        QCOMPARE(bar, (QStringList{"Меню", "Бронь", "Менеджер", "Обновить", "Логин", "Поиск", "Заезды и выезды",
+                                   "Отменить"}));
         QCOMPARE(b->NFind->text(), QString("Поиск"));
         QCOMPARE(b->NFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         QCOMPARE(b->NDay->text(), QString("Заезды и выезды"));
-        QCOMPARE(b->PopupMenu1->actions(), (QList<QAction*>{b->N3, b->N5}));
+        // The board's own changes follow them (GestureTest).
+        QCOMPARE(b->PopupMenu1->actions().mid(0, 2), (QList<QAction*>{b->N3, b->N5}));
         QCOMPARE(b->N3->text(), QString("Обновить"));
         QCOMPARE(b->N5->text(), QString("Удалить"));
     }

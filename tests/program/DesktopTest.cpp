@@ -159,6 +159,58 @@ bool detailsChange(DesktopRun& run, const QImage& before, const QPoint& firstCel
     return false;
 }
 
+// A statement or query through isql-fb as SYSDBA, as an administrator would
+// look at the database; the tool's output.
+QString isql(const QString& path, const QString& sql)
+{
+    int status = 0;
+    const QString out = runTool("isql-fb", {"-q", "-user", "SYSDBA", "-password", "hotelpass", path},
+                                (sql + QStringLiteral(";\ncommit;\n")).toUtf8(), &status);
+    return status == 0 ? out : QStringLiteral("isql-fb failed (%1): %2").arg(status).arg(out);
+}
+
+// One booking's room and stay as isql-fb prints it.
+QString storedPlace(const QString& path, int id)
+{
+    return isql(path, QStringLiteral("set heading off; select ZALS_ID || '|' || DATE1 || '|' || DATE2 from RES "
+                                     "where ID=%1")
+                          .arg(id))
+        .simplified();
+}
+
+// What the booking's place is once it is the expected one, or after 10 s.
+QString waitForPlace(const QString& path, int id, const QString& expected)
+{
+    QElapsedTimer t;
+    t.start();
+    QString now;
+    do {
+        now = storedPlace(path, id);
+        if (now == expected)
+            break;
+        QThread::msleep(200);
+    } while (t.elapsed() < 10000);
+    return now;
+}
+
+// Two bookings of the gesture tests: Ivanov in room 2 from today for three
+// days, Petrov in room 3 three days later; the generator past them. Empty when done.
+QString addTwoGuests(const QString& path, const QDate& today)
+{
+    const QString insert = QStringLiteral(
+        "insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, PRICE, SKIDKA, OPLATA, "
+        "OTV_ID) values (%1, '%2', '555', 1, 0, 0, %3, '%4', '%5', 100, 0, 100, %6)");
+    auto text = [&today](int offset) { return today.addDays(offset).toString("dd.MM.yyyy"); };
+    return isql(path, insert.arg(1).arg("Ivanov").arg(2).arg(text(0), text(2)).arg(2) + ";\n" +
+                          insert.arg(2).arg("Petrov").arg(3).arg(text(3), text(5)).arg(3) +
+                          ";\nset generator GEN_RES_ID to 2");
+}
+
+QString place(int room, const QDate& arrival, const QDate& departure)
+{
+    return QStringLiteral("%1|%2|%3").arg(room).arg(arrival.toString(Qt::ISODate), departure.toString(Qt::ISODate));
+}
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -448,6 +500,82 @@ private slots:
         run.sendSignal(SIGTERM);
         QVERIFY(run.waitForEnd(10000));
         QCOMPARE(db.rows("select CLIENT, DATE2 - DATE1, OTV_ID from RES"), QStringList{"Test|1|1"});
+    }
+
+    // The board's own gestures with the real pointer and keys: a move onto
+    // another room, a stretch by two nights, a move onto a taken night
+    // answered "Нет" and then "Да", a drag dropped with Esc, and three free
+    // days marked and saved from the editor that opens; each looked at in
+    // RES with isql-fb while the program runs.
+    void gesturesOnTheScreen()
+    {
+        if (!TestDb::serverAvailable())
+            QSKIP("the loopback Firebird server is not running (scripts/test starts it)");
+        DbCopy copy(QStringLiteral("gestures"), true);
+        QVERIFY(!copy.file.isEmpty());
+        const QDate today = QDate::currentDate();
+        auto day = [&today](int offset) { return today.addDays(offset); };
+        const QString added = addTwoGuests(copy.path, today);
+        QVERIFY2(added.isEmpty(), qPrintable(added));
+        QCOMPARE(storedPlace(copy.path, 1), place(2, day(0), day(2)));
+
+        DesktopRun run(QStringLiteral(HOTEL_EXECUTABLE));
+        run.showBoxes();
+        run.writeConf(conf(copy.path));
+        QVERIFY2(run.start(), qPrintable(run.problem()));
+        const QString signedIn = signIn(run);
+        QVERIFY2(signedIn.isEmpty(), qPrintable(signedIn));
+        const QPoint first = boardOnScreen(run);
+        QVERIFY2(first.x() >= 0 && first.y() >= 0, "the board's cells were not found on screen");
+        // Today's column is the first one in view; room rows from 1. dx from the cell's left.
+        auto cell = [&first](int offset, int room, int dx = 50) {
+            return first + QPoint(100 * offset + dx, 40 * (room - 1) + 20);
+        };
+        // A move onto room 4.
+        QVERIFY(run.drag(cell(1, 2), cell(1, 4)));
+        QCOMPARE(waitForPlace(copy.path, 1, place(4, day(0), day(2))), place(4, day(0), day(2)));
+        // Its last day's right edge, two days on.
+        QVERIFY(run.drag(cell(2, 4, 96), cell(4, 4)));
+        QCOMPARE(waitForPlace(copy.path, 1, place(4, day(0), day(4))), place(4, day(0), day(4)));
+        // Dropped with Esc: nothing.
+        QVERIFY(run.drag(cell(0, 4), cell(0, 6), true));
+        // Onto Petrov's nights in room 3: "Нет" (the default, Enter) writes nothing.
+        QVERIFY(run.drag(cell(0, 4), cell(1, 3)));
+        QVERIFY2(run.waitForWindow(kEditor), "the overlap question did not come up");
+        QVERIFY(run.focus(kEditor));
+        QVERIFY(run.keys({"Return"}));
+        QVERIFY(run.waitWhileWindow(kEditor));
+        QCOMPARE(storedPlace(copy.path, 1), place(4, day(0), day(4)));
+        // The same, "Да": Tab goes from "Нет" to the other button.
+        QVERIFY(run.focus(kBoard));
+        QVERIFY(run.drag(cell(0, 4), cell(1, 3)));
+        QVERIFY2(run.waitForWindow(kEditor), "the overlap question did not come up");
+        QVERIFY(run.focus(kEditor));
+        QVERIFY(run.keys({"Tab", "space"}));
+        QCOMPARE(waitForPlace(copy.path, 1, place(3, day(1), day(5))), place(3, day(1), day(5)));
+        QCOMPARE(storedPlace(copy.path, 2), place(3, day(3), day(5)));
+
+        // Three free days of room 6 marked: the editor opens on them; a name, then "Сохранить".
+        QVERIFY(run.focus(kBoard));
+        QVERIFY(run.drag(cell(0, 6), cell(2, 6)));
+        QVERIFY2(run.waitForWindow(kEditor), "the editor did not come up after the mark");
+        QVERIFY(run.focus(kEditor));
+        QVERIFY(run.type("Mark"));
+        QStringList keys;
+        for (int i = 0; i < 15; ++i)
+            keys << "Tab";
+        keys << "space";
+        QVERIFY(run.keys(keys));
+        QVERIFY(run.keys({"Escape"}));
+        QVERIFY(run.waitWhileWindow(kEditor));
+        QCOMPARE(isql(copy.path, "set heading off; select ZALS_ID || '|' || DATE1 || '|' || DATE2 from RES "
+                                 "where CLIENT='Mark'")
+                     .simplified(),
+                 place(6, day(0), day(2)));
+        QCOMPARE(isql(copy.path, "set heading off; select count(*) from RES").simplified(), QString("3"));
+
+        run.sendSignal(SIGTERM);
+        QVERIFY(run.waitForEnd(10000));
     }
 };
 

@@ -79,7 +79,8 @@ bool DesktopRun::start()
     e.insert("DISPLAY", m_displayName);
     e.insert("QT_QPA_PLATFORM", "xcb");
     e.remove("WAYLAND_DISPLAY");
-    e.insert("HOTEL_UNATTENDED_LOG", m_dir.filePath(QStringLiteral("boxes.log")));
+    if (!m_showBoxes)
+        e.insert("HOTEL_UNATTENDED_LOG", m_dir.filePath(QStringLiteral("boxes.log")));
     m_program.setProcessEnvironment(e);
     m_program.setWorkingDirectory(QDir::rootPath());
     m_program.setProcessChannelMode(QProcess::MergedChannels);
@@ -120,6 +121,19 @@ bool DesktopRun::doubleClick(const QPoint& at)
         return false;
     QThread::msleep(2 * kDoubleClickMs);
     return xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+}
+
+bool DesktopRun::drag(const QPoint& from, const QPoint& to, bool escape)
+{
+    auto at = [](const QPoint& p) { return QStringList{"mousemove", QString::number(p.x()), QString::number(p.y())}; };
+    // The double-click interval is waited out first, so the press starts no double-click.
+    QStringList args = at(from) + QStringList{"sleep", "0.8", "mousedown", "1", "sleep", "0.2"};
+    for (int i = 1; i <= 4; ++i)
+        args += at(from + (to - from) * i / 4) + QStringList{"sleep", "0.15"};
+    if (escape)
+        args += QStringList{"key", "Escape", "sleep", "0.2"};
+    args += QStringList{"mouseup", "1"};
+    return xdo(args);
 }
 
 namespace {

@@ -24,6 +24,9 @@ public:
     DesktopRun& operator=(const DesktopRun&) = delete;
 
     void writeConf(const QString& text);
+    // Message boxes come up on the display, to be answered there, instead
+    // of being answered with their default button. Before start().
+    void showBoxes() { m_showBoxes = true; }
     // The display, then the program; false with problem() telling why.
     bool start();
     const QString& problem() const { return m_problem; }
@@ -45,6 +48,9 @@ public:
     // Waits out the double-click interval first, so that an earlier click
     // cannot pair with the first of these two.
     bool doubleClick(const QPoint& at);
+    // Left button pressed at from, moved there in a few steps, released at
+    // to; with escape, Escape is pressed before the release.
+    bool drag(const QPoint& from, const QPoint& to, bool escape = false);
 
     // What the display shows now.
     QImage screen();
@@ -76,4 +82,5 @@ private:
     QElapsedTimer m_clock;
     qint64 m_ended = -1;
     QByteArray m_output;
+    bool m_showBoxes = false;
 };
