@@ -25,8 +25,7 @@ namespace data { class Dataset; }
 //     switch (r.outcome) { case app::SaveOutcome::Saved: ... r.id ... }
 //
 // The board's view of a booking serves as `loaded` too: bookingRow(qAll) on
-// its row has every column but SKIDKA, and only the columns a row has are
-// compared. The values of a moved booking come from readBooking(id), with the
+// its row has every column, and only the columns a row has are compared. The values of a moved booking come from readBooking(id), with the
 // room and dates changed.
 namespace app {
 

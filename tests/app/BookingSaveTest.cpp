@@ -97,8 +97,8 @@ private slots:
                                                << "6|13.11.2013|15.11.2013|10";
     }
 
-    // qAll has no SKIDKA: the row the board saw is compared where it has
-    // columns, and the discount written is the one stored.
+    // A row the board saw without some column (SKIDKA here) is compared
+    // where it has columns, and the discount written is the one stored.
     void moveAsTheBoardSeesIt()
     {
         QFETCH(int, room);
@@ -112,7 +112,7 @@ private slots:
         save.isNew = false;
         save.loaded = seenOnBoard(QStringLiteral("7"));
         QVERIFY(!save.loaded->isEmpty());
-        QVERIFY(!save.loaded->contains(QStringLiteral("SKIDKA")));
+        QVERIFY(save.loaded->remove(QStringLiteral("SKIDKA")) == 1);
         save.values = app::bookingTexts(*app::readBooking(QStringLiteral("7")));
         save.values.zalsId = room;
         save.values.date1 = platform::dateToText(arrival);

@@ -273,6 +273,28 @@ private slots:
         QCOMPARE(ghostAt(b, col(3), 5), QRgb(0xFFFFFF));
     }
 
+    // Resting near the right edge of the days while dragging scrolls the
+    // board on, and the ghost follows the days under the pointer.
+    void dragScrollsAtTheEdge()
+    {
+        BoardFixture f;
+        addGuests(f);
+        TForm1* b = started(f);
+        QVERIFY(b);
+        QWidget* v = grid(b)->viewport();
+        const int left = grid(b)->leftCol();
+        const QPoint edge(v->width() - 3, in(b, col(0), 4).y());
+        ::drag(b, in(b, col(0), kGuestRoom), edge, false);
+        QTRY_VERIFY(grid(b)->leftCol() >= left + 2);
+        QTest::mouseMove(v, edge - QPoint(60, 0));
+        const int under = grid(b)->cellAt(edge - QPoint(60, 0)).x();
+        QCOMPARE(b->Gestures->ghost().arrival, day(under - kTodayCol));
+        QCOMPARE(b->Gestures->ghost().room, 4);
+        QTest::keyClick(grid(b), Qt::Key_Escape);
+        QTest::mouseRelease(v, Qt::LeftButton, {}, edge - QPoint(60, 0));
+        QCOMPARE(stored(f, 1), place(kGuestRoom, day(0), day(2)));
+    }
+
     // The cursor over a band's ends, with and without rights.
     void resizeCursor_data()
     {
