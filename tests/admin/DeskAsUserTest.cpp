@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 
+#include "arrivals/Arrivals.h"
 #include "board/Main.h"
 #include "data/ChangeEvents.h"
 #include "data/UnDM.h"
@@ -7,9 +8,12 @@
 #include "platform/AppError.h"
 #include "platform/Regional.h"
 #include "platform/ui/BoardGrid.h"
+#include "search/Search.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 // A desk of a hotel set up by scripts/setup-server: the database through its
 // alias, signed in as the desks' restricted user that conf.ini names. Run by
@@ -88,6 +92,20 @@ private slots:
         MODAL_VERIFY();
         QVERIFY2(f.dialogs().count() == 0, qPrintable(f.dialogs().last().text));
         QCOMPARE(f.db().rows("select TEL from RES where " + where), QStringList{"8-900-765-43-21"});
+
+        // Found by its guest and listed among the day's arrivals, as this user.
+        SearchWindow* search = b->searchWindow();
+        search->show();
+        QTest::keyClicks(search->Text, "765-43");
+        QTRY_VERIFY(!search->restTimer()->isActive());
+        QCOMPARE(search->List->rowCount(), 1);
+        QCOMPARE(search->List->textAt(0, 0), QString("Смирнов Олег"));
+        search->hide();
+        ArrivalsWindow* day = b->arrivalsWindow();
+        day->setDay(kToday);
+        QCOMPARE(day->Arrivals->rowCount(), 1);
+        QCOMPARE(day->Arrivals->textAt(0, 1), QString("Смирнов Олег"));
+        QCOMPARE(f.dialogs().count(), 0);
 
         f.dialogs().answerNext(platform::Yes);
         b->N5->trigger();
