@@ -168,18 +168,31 @@ QString bareTel(const QString& text)
 
 } // namespace
 
-QString bookingSearch(SearchMatch match, const QDate& today, int limit)
+QString bookingSearch(SearchMatch match, const QString& typed, const QDate& today, int limit)
 {
-    // Must stay the expression of the index RES_CLIENT_FIND (db/search.sql),
-    // or the server reads every booking.
-    const QString where = match == SearchMatch::Start
-        ? QStringLiteral(" where cast(R.CLIENT as varchar(30) character set utf8) collate unicode_ci_ai "
-                         "starting with ") + kTyped + QStringLiteral(" or R.TEL starting with ") + kTyped
-        // Anywhere reads every booking: the plain text column with the
-        // code page's own case rules is three times quicker than the
-        // accent-blind collation, so only "ё" is folded here.
-        : QStringLiteral(" where replace(upper(R.CLIENT),'Ё','Е') containing ") + kTyped + QStringLiteral(" or ") +
-              kBareTel + QStringLiteral(" containing ") + kTyped;
+    QString where;
+    if (match == SearchMatch::Start) {
+        // Must stay the expression of the index RES_CLIENT_FIND (db/search.sql),
+        // or the server reads every booking.
+        where = QStringLiteral(" where cast(R.CLIENT as varchar(30) character set utf8) collate unicode_ci_ai "
+                               "starting with ") +
+                kTyped + QStringLiteral(" or R.TEL starting with ") + kTyped;
+    } else {
+        // Anywhere reads every booking, so each column is read plainly
+        // unless the text needs more: CONTAINING ignores letter case by
+        // itself, "ё" is folded only for a text with "е" or "ё" in it, and a
+        // telephone's separators dropped only for a text of digits.
+        const bool yo = typed.contains(QChar(0x0435), Qt::CaseInsensitive) ||
+                        typed.contains(QChar(0x0451), Qt::CaseInsensitive);
+        const QString tel = bareTel(typed);
+        bool digits = !tel.isEmpty();
+        for (const QChar c : tel)
+            digits = digits && (c.isDigit() || c == QLatin1Char('+'));
+        where = QStringLiteral(" where ") +
+                (yo ? QStringLiteral("replace(upper(R.CLIENT),'Ё','Е')") : QStringLiteral("R.CLIENT")) +
+                QStringLiteral(" containing ") + kTyped + QStringLiteral(" or ") +
+                (digits ? kBareTel : QStringLiteral("R.TEL")) + QStringLiteral(" containing ") + kTyped;
+    }
     const QString t = QStringLiteral("cast(") + quoted(today.toString(QStringLiteral("dd.MM.yyyy"))) +
                       QStringLiteral(" as date)");
     return QStringLiteral("select first ") + QString::number(limit) + QLatin1Char(' ') + kFoundColumns.mid(7) +
@@ -195,7 +208,10 @@ QList<QVariant> bookingSearchParams(SearchMatch match, const QString& typed)
     QString folded = typed.toUpper();
     folded.replace(QChar(0x0401), QChar(0x0415)); // Ё -> Е
     const QString tel = bareTel(typed);
-    return {folded, tel.isEmpty() ? typed : tel};
+    bool digits = !tel.isEmpty();
+    for (const QChar c : tel)
+        digits = digits && (c.isDigit() || c == QLatin1Char('+'));
+    return {folded, digits ? tel : typed};
 }
 
 QString bookingsArriving()

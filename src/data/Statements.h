@@ -74,7 +74,9 @@ enum class SearchMatch {
 constexpr int kSearchTextMax = 30;
 // Columns ID, CLIENT, TEL, ZALS_ID, ROOM, DATE1, DATE2, MANAGER; the stays
 // nearest to today first (one covering today is nearest), at most limit rows.
-QString bookingSearch(SearchMatch match, const QDate& today, int limit);
+// The typed text only chooses how the columns are compared; it goes to the
+// server as the parameters.
+QString bookingSearch(SearchMatch match, const QString& typed, const QDate& today, int limit);
 // Letter case and "ё"/"е" do not count; a telephone is matched also without
 // its spaces, dashes and brackets.
 QList<QVariant> bookingSearchParams(SearchMatch match, const QString& typed);

@@ -70,7 +70,7 @@ bool SearchWindow::search(int match)
     const auto how = data::sql::SearchMatch(match);
     data::Dataset& q = data::DM->qFind;
     q.close();
-    q.setSql({data::sql::bookingSearch(how, platform::today(), kLimit)});
+    q.setSql({data::sql::bookingSearch(how, typed, platform::today(), kLimit)});
     q.setParams(data::sql::bookingSearchParams(how, typed));
     q.open();
     List->fill(q);

@@ -102,6 +102,8 @@ private slots:
         QTest::newRow("telephone digits past its separators") << "5551234" << QStringList{"Уварова Наталья"};
         QTest::newRow("telephone digits, nearest first") << "912" << QStringList{"Уварова Наталья", "Иванов Пётр"};
         QTest::newRow("telephone as written") << "555-12" << QStringList{"Уварова Наталья"};
+        QTest::newRow("telephone's start with its plus and bracket") << "+7(912" << QStringList{"Уварова Наталья"};
+        QTest::newRow("letters and digits") << "555 Увар" << QStringList{};
         QTest::newRow("an apostrophe") << "'" << QStringList{"Д'Артаньян Шарль"};
         QTest::newRow("a name with an apostrophe") << "д'арт" << QStringList{"Д'Артаньян Шарль"};
         QTest::newRow("a whole name, longer than any telephone") << "Д'Артаньян Шарль" << QStringList{"Д'Артаньян Шарль"};
@@ -290,7 +292,7 @@ private slots:
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("COMPUTED BY ' \\|\\| '\\((.*?)\\)'")).match(script);
         QVERIFY2(m.hasMatch(), qPrintable(script));
-        QString statement = data::sql::bookingSearch(data::sql::SearchMatch::Start, kToday, 10);
+        QString statement = data::sql::bookingSearch(data::sql::SearchMatch::Start, "Увар", kToday, 10);
         statement.remove(QStringLiteral("R."));
         QVERIFY2(statement.contains(m.captured(1), Qt::CaseInsensitive), qPrintable(statement + "\n" + m.captured(1)));
     }
