@@ -1,5 +1,6 @@
 // Figures of the board on a large hotel: prints "name value unit" lines.
-//   BoardBench <database file>   (a template database; bookings are added here)
+//   BoardBench <database file> [bookings]   (a template database; bookings
+//   are added here, 60,000 unless given)
 #include "Modal.h"
 
 #include "app/ErrorReport.h"
@@ -7,6 +8,7 @@
 #include "board/LiveBoard.h"
 #include "board/Main.h"
 #include "booking/Unit4.h"
+#include "data/Bookings.h"
 #include "data/ChangeEvents.h"
 #include "data/UnDM.h"
 #include "data/WriteStatement.h"
@@ -30,6 +32,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -38,8 +42,11 @@ using namespace Firebird;
 
 namespace {
 
-constexpr int kRooms = 50;
-constexpr int kBookings = 60000;
+// 50 rooms and ten years at 60,000 bookings; a larger hotel grows in rooms
+// and in years alike.
+int kRooms = 50;
+int kBookings = 60000;
+double kGrowth = 1.0;
 
 double median(std::vector<double> v)
 {
@@ -55,7 +62,8 @@ void exec(data::TDM& dm, const QString& sql)
     dm.tr1.commit();
 }
 
-// 60,000 stays spread over years, 1,200 per room, back to back.
+// Stays every third day in every room, one night each; the present three
+// years (scaled with the hotel) after the first.
 void fillHotel(const QString& path)
 {
     data::TDM dm;
@@ -64,7 +72,10 @@ void fillHotel(const QString& path)
     exec(dm, QStringLiteral("execute block as declare i integer = 13; begin while (i <= %1) do begin "
                             "insert into ZALS (ID, NAME) values (:i, 'N' || :i); i = i + 1; end end")
                  .arg(kRooms));
-    const QDate start = platform::today().addDays(-3 * 365);
+    // Loaded as a history that was there before the change log: the log
+    // starts after it, as it does on a database that is upgraded.
+    exec(dm, QStringLiteral("alter trigger RES_LOG_WRITE inactive"));
+    const QDate start = platform::today().addDays(-qint64(3 * 365 * kGrowth));
     exec(dm, QStringLiteral(
                  "execute block as declare i integer = 0; declare r integer; declare n integer; declare d date; "
                  "begin while (i < %1) do begin r = mod(i, %2) + 1; n = i / %2; "
@@ -76,6 +87,8 @@ void fillHotel(const QString& path)
                  .arg(kBookings)
                  .arg(kRooms)
                  .arg(start.toString(QStringLiteral("dd.MM.yyyy"))));
+    exec(dm, QStringLiteral("alter trigger RES_LOG_WRITE active"));
+    exec(dm, QStringLiteral("update RES_LOG_KEPT set FROM_TRA = CURRENT_TRANSACTION"));
     dm.DB.close();
 }
 
@@ -221,10 +234,17 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: BoardBench <template database copy>\n");
+        std::fprintf(stderr, "usage: BoardBench <template database copy> [bookings]\n");
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
+    if (argc > 2)
+        kBookings = std::max(1000, std::atoi(argv[2]));
+    kGrowth = std::sqrt(kBookings / 60000.0);
+    kRooms = std::max(12, int(std::lround(50 * kGrowth)));
+    std::printf("bench.bookings %d count\n", kBookings);
+    std::printf("bench.rooms %d count\n", kRooms);
+    std::fflush(stdout);
     fillHotel(path);
 
     int rows = 0;
@@ -265,7 +285,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the board never came on screen\n");
         return 1;
     }
-    if (!spinUntil([&] { return watch.painted && dm.qAll.recordCount() == kBookings; }, 10000)) {
+    if (!spinUntil([&] { return watch.painted && dm.qAll.isOpen() && dm.qAll.recordCount() > 0; }, 60000)) {
         std::fprintf(stderr, "the board did not open its bookings (%d)\n", dm.qAll.recordCount());
         return 1;
     }
@@ -332,6 +352,7 @@ int main(int argc, char* argv[])
     // A new booking at the other desk until this board has repainted with it,
     // no input here.
     std::vector<double> visible;
+    std::vector<double> changeRows;
     for (int i = 0; i < 5; ++i) {
         const int room = 1 + i;
         const int count = dm.qAll.recordCount();
@@ -351,6 +372,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         visible.push_back(double(nowMs() - committed));
+        const auto& reading = dm.bookings.lastReading();
+        changeRows.push_back(reading.full ? double(dm.qAll.recordCount()) : double(reading.logRows + reading.bookingRows));
         spinUntil([&] { return !live->reloadPending(); }, 5000);
     }
 
@@ -398,26 +421,28 @@ int main(int argc, char* argv[])
     const double rss = rssMegabytes();
     const double click = median(clicks);
     const double clickUnchanged = median(unchanged);
-    std::printf("board.repaint %.2f ms\n", median(paints));
-    std::printf("board.click %.1f ms\n", click);
-    std::printf("qall.fetch %.1f ms\n", fetch);
-    std::printf("board.click/qall.fetch %.2f ratio\n", click / fetch);
-    std::printf("board.click.unchanged %.2f ms\n", clickUnchanged);
-    std::printf("board.click.unchanged/qall.fetch %.4f ratio\n", clickUnchanged / fetch);
-    std::printf("board.click.unchanged.reads %llu count\n",
-                static_cast<unsigned long long>(unchangedReads));
     std::printf("desk.change_visible %.0f ms\n", median(visible));
-    std::printf("desk.change_visible.max %.0f ms\n", *std::max_element(visible.begin(), visible.end()));
-    std::printf("desk.change_visible/qall.fetch %.2f ratio\n", median(visible) / fetch);
+    std::printf("desk.change_rows %.0f rows\n", median(changeRows));
+    std::printf("board.click %.1f ms\n", click);
     std::printf("board.start %.0f ms\n", start);
-    std::printf("board.start/qall.fetch %.2f ratio\n", start / fetch);
     std::printf("board.arrow_backlog %.0f ms\n", backlog);
-    std::printf("board.arrow_backlog/qall.fetch %.2f ratio\n", backlog / fetch);
-    std::printf("board.arrow_backlog.reads %llu count\n",
-                static_cast<unsigned long long>(arrowReads - arrowFrom));
-    std::printf("board.arrow_backlog.calendar_on_last_cell %d bool\n", calendarFollowed ? 1 : 0);
-    std::printf("server.oat_lag %d transactions\n", lag);
     std::printf("client.rss %.0f MB\n", rss);
+    std::printf("qall.fetch %.1f ms\n", fetch);
+    std::printf("board.repaint %.2f ms\n", median(paints));
+    std::printf("board.click.unchanged %.2f ms\n", clickUnchanged);
+    std::printf("server.oat_lag %d transactions\n", lag);
+    // Beside them: ratios to the bare fetch of the same run, and what the figures stand on.
+    std::printf("desk.change_visible/qall.fetch %.3f ratio\n", median(visible) / fetch);
+    std::printf("desk.change_visible.max %.0f ms\n", *std::max_element(visible.begin(), visible.end()));
+    std::printf("board.click/qall.fetch %.3f ratio\n", click / fetch);
+    std::printf("board.start/qall.fetch %.3f ratio\n", start / fetch);
+    std::printf("board.arrow_backlog/qall.fetch %.3f ratio\n", backlog / fetch);
+    std::printf("board.repaint/qall.fetch %.4f ratio\n", median(paints) / fetch);
+    std::printf("board.click.unchanged/qall.fetch %.4f ratio\n", clickUnchanged / fetch);
+    std::printf("board.click.unchanged.reads %llu count\n", static_cast<unsigned long long>(unchangedReads));
+    std::printf("board.arrow_backlog.reads %llu count\n", static_cast<unsigned long long>(arrowReads - arrowFrom));
+    std::printf("board.arrow_backlog.calendar_on_last_cell %d bool\n", calendarFollowed ? 1 : 0);
+    std::printf("board.held_bookings %d count\n", dm.qAll.recordCount());
     std::printf("search.guest %.1f ms\n", searchTyped);
     std::printf("search.guest.anywhere %.1f ms\n", searchAnywhere);
     std::printf("board.visible_cells %d cells\n", (grid->visibleColCount() + 1) * (grid->visibleRowCount() + 1));

@@ -23,6 +23,9 @@ class Dataset;
 // - key presses that waited in the queue while a selection was handled move
 //   the current cell at once, and one selection follows them for the cell
 //   where they ended.
+// A reading of the bookings takes only what changed since the last one
+// (data::Bookings); after a new attachment TForm1::readEverythingAfresh()
+// reads the shown days in full.
 class LiveBoard : public QObject {
     Q_OBJECT
 public:

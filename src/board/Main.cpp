@@ -344,6 +344,7 @@ void TForm1::FormShow()
     StringGrid1->setColCount(kDateColumns + 1);
     for (int i = 1; i <= kDateColumns; ++i)
         StringGrid1->setCell(i, 0, platform::fixedDateText(today.addDays(-62 + i)));
+    keepShownDays();
     setCurrentRow(1);
     columnJump(62);
 
@@ -442,6 +443,21 @@ void TForm1::Button1Click()
         StringGrid1->setColCount(i + 1);
         StringGrid1->setCell(i, 0, platform::fixedDateText(first.addDays(i - 1)));
     }
+    // The bookings are held for the days shown: the new ones are read now.
+    keepShownDays();
+    if (DM->qAll.isOpen())
+        data::restartDataset(DM->qAll);
+}
+
+void TForm1::keepShownDays()
+{
+    const int columns = StringGrid1->colCount();
+    const QDate first = QDate::fromString(StringGrid1->cell(1, 0), QStringLiteral("dd.MM.yyyy"));
+    const QDate last = QDate::fromString(StringGrid1->cell(columns - 1, 0), QStringLiteral("dd.MM.yyyy"));
+    if (columns > 1 && first.isValid() && last.isValid() && first <= last)
+        DM->bookings.setDays(data::Dataset::dayNumber(first), data::Dataset::dayNumber(last));
+    else
+        DM->bookings.setAllDays();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -584,6 +600,12 @@ void TForm1::StringGrid1Click()
         }
         throw;
     }
+}
+
+void TForm1::readEverythingAfresh()
+{
+    DM->bookings.forget();
+    followDatabase();
 }
 
 void TForm1::followDatabase()

@@ -124,6 +124,11 @@ public:
     QImage clientAreaImage();
     // Following the database and merging queued key presses.
     LiveBoard* live() const { return m_live; }
+    // Reads the bookings of the shown days in full, not from the change log,
+    // and shows them with the details of the current cell: for a connection
+    // made anew (re-attached, perhaps to a restored database), where nothing
+    // read before can be trusted.
+    void readEverythingAfresh();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -137,6 +142,8 @@ private:
     void buildGestures();
     void applyRights();
     void boxEdited(const QString& typed);
+    // The bookings are held for the days of the columns (first to last).
+    void keepShownDays();
     // Today's and the weekend days' column headers.
     void drawHeader(QPainter& painter, int col, const QRect& rect);
 

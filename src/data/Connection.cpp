@@ -95,6 +95,7 @@ void Connection::open()
         fb::rethrow(e);
     }
     m_attachment = std::move(attachment);
+    ++m_attachments;
     m_changes->subscribe(m_attachment->get());
 }
 

@@ -36,6 +36,9 @@ public:
     // As close(), ignoring every failure (program end).
     void closeQuietly() noexcept;
     bool isOpen() const { return m_attachment != nullptr; }
+    // Counts the attachments made: what was read over another one may be
+    // from another database altogether (a restore, a re-attach).
+    quint64 attachments() const { return m_attachments; }
 
     // Internal to the data layer; only while open.
     fb::AttachmentHandle& attachment() const { return *m_attachment; }
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<fb::AttachmentHandle> m_attachment;
     QList<Transaction*> m_transactions;
     std::unique_ptr<ChangeEvents> m_changes;
+    quint64 m_attachments = 0;
 };
 
 } // namespace data

@@ -1,6 +1,8 @@
 #include "data/Dataset.h"
 
+#include "data/Bookings.h"
 #include "data/ChangeEvents.h"
+#include "data/DatasetColumns.h"
 #include "data/Connection.h"
 #include "data/Transaction.h"
 #include "data/Win1251.h"
@@ -60,19 +62,6 @@ QString doubleText(double v)
 }
 
 } // namespace
-
-struct Dataset::Column {
-    QString name;
-    unsigned type = 0;
-    unsigned length = 0;
-    int scale = 0;
-    unsigned offset = 0;
-    unsigned nullOffset = 0;
-};
-
-struct Dataset::Columns {
-    std::vector<Column> list;
-};
 
 Dataset::Dataset(QString name, Transaction& transaction, QStringList sql, QList<FieldDef> fields)
     : m_name(std::move(name)), m_transaction(transaction), m_kind(Kind::Query), m_sql(std::move(sql)),
@@ -197,6 +186,51 @@ InputMessage inputMessage(IStatement* statement, const QList<QVariant>& values, 
 
 } // namespace
 
+std::shared_ptr<const Dataset::Columns> Dataset::describe(void* metadata)
+{
+    auto* meta = static_cast<IMessageMetadata*>(metadata);
+    fb::Status status;
+    auto columns = std::make_shared<Columns>();
+    const unsigned count = meta->getCount(&status);
+    for (unsigned i = 0; i < count; ++i) {
+        Column c;
+        c.name = fromWin1251(QByteArray(meta->getAlias(&status, i))).toUpper();
+        c.type = meta->getType(&status, i) & ~1u;
+        c.length = meta->getLength(&status, i);
+        c.scale = meta->getScale(&status, i);
+        c.offset = meta->getOffset(&status, i);
+        c.nullOffset = meta->getNullOffset(&status, i);
+        columns->list.push_back(std::move(c));
+    }
+    columns->rowLength = meta->getMessageLength(&status);
+    return columns;
+}
+
+void Dataset::bindFields(const Columns& columns)
+{
+    // Reachable fields: the fixed set, or every column of the result.
+    m_reachable.clear();
+    auto firstColumn = [&](const QString& upper) {
+        for (size_t i = 0; i < columns.list.size(); ++i)
+            if (columns.list[i].name == upper)
+                return int(i);
+        return -1;
+    };
+    if (m_fields.isEmpty()) {
+        for (size_t i = 0; i < columns.list.size(); ++i)
+            if (firstColumn(columns.list[i].name) == int(i))
+                m_reachable.emplace_back(columns.list[i].name, int(i));
+    } else {
+        for (const FieldDef& f : m_fields) {
+            const QString upper = f.name.toUpper();
+            const int index = firstColumn(upper);
+            if (index < 0)
+                throw platform::AppError(QStringLiteral("Field '%1' not found").arg(f.name));
+            m_reachable.emplace_back(upper, index);
+        }
+    }
+}
+
 void Dataset::open()
 {
     if (m_open)
@@ -212,9 +246,29 @@ void Dataset::open()
     // Taken before the rows: a change notified during the fetch counts as unseen.
     const quint64 changesAtOpen = connection.changes().sequence();
 
-    auto columns = std::make_unique<Columns>();
+    if (m_keeper) {
+        try {
+            m_keeper->refresh(*this);
+            bindFields(*m_keeper->columns());
+        } catch (...) {
+            m_reachable.clear();
+            throw;
+        }
+        m_columns = m_keeper->columns();
+        m_rows = m_keeper->rows();
+        m_rowCount = m_rows.size();
+        m_rowLength = m_columns->rowLength;
+        m_current = m_rowCount > 0 ? 0 : -1;
+        m_open = true;
+        ++m_generation;
+        m_changesAtOpen = changesAtOpen;
+        emit changed();
+        return;
+    }
+
+    std::shared_ptr<const Columns> columns;
     std::vector<std::unique_ptr<char[]>> chunks;
-    size_t rowCount = 0;
+    std::vector<const char*> rows;
     unsigned rowLength = 0;
 
     fb::Status status;
@@ -229,40 +283,9 @@ void Dataset::open()
             throw platform::AppError(QStringLiteral("%1: the statement is not a select").arg(m_name));
         }
         fb::Handle<IMessageMetadata> meta(statement->getOutputMetadata(&status));
-        const unsigned count = meta->getCount(&status);
-        for (unsigned i = 0; i < count; ++i) {
-            Column c;
-            c.name = fromWin1251(QByteArray(meta->getAlias(&status, i))).toUpper();
-            c.type = meta->getType(&status, i) & ~1u;
-            c.length = meta->getLength(&status, i);
-            c.scale = meta->getScale(&status, i);
-            c.offset = meta->getOffset(&status, i);
-            c.nullOffset = meta->getNullOffset(&status, i);
-            columns->list.push_back(std::move(c));
-        }
-        rowLength = meta->getMessageLength(&status);
-
-        // Reachable fields: the fixed set, or every column of the result.
-        m_reachable.clear();
-        auto firstColumn = [&](const QString& upper) {
-            for (size_t i = 0; i < columns->list.size(); ++i)
-                if (columns->list[i].name == upper)
-                    return int(i);
-            return -1;
-        };
-        if (m_fields.isEmpty()) {
-            for (size_t i = 0; i < columns->list.size(); ++i)
-                if (firstColumn(columns->list[i].name) == int(i))
-                    m_reachable.emplace_back(columns->list[i].name, int(i));
-        } else {
-            for (const FieldDef& f : m_fields) {
-                const QString upper = f.name.toUpper();
-                const int index = firstColumn(upper);
-                if (index < 0)
-                    throw platform::AppError(QStringLiteral("Field '%1' not found").arg(f.name));
-                m_reachable.emplace_back(upper, index);
-            }
-        }
+        columns = describe(meta.get());
+        rowLength = columns->rowLength;
+        bindFields(*columns);
 
         // A statement without markers takes no input message.
         InputMessage in = inputMessage(statement.get(), m_params, status);
@@ -276,10 +299,11 @@ void Dataset::open()
                 chunks.emplace_back(new char[size_t(rowLength) * kRowsPerChunk]);
                 inChunk = 0;
             }
-            if (cursor->fetchNext(&status, chunks.back().get() + size_t(rowLength) * inChunk) != IStatus::RESULT_OK)
+            char* place = chunks.back().get() + size_t(rowLength) * inChunk;
+            if (cursor->fetchNext(&status, place) != IStatus::RESULT_OK)
                 break;
             ++inChunk;
-            ++rowCount;
+            rows.push_back(place);
         }
         cursor->close(&status);
         cursor.disown();
@@ -294,9 +318,10 @@ void Dataset::open()
 
     m_columns = std::move(columns);
     m_chunks = std::move(chunks);
-    m_rowCount = rowCount;
+    m_rows = std::move(rows);
+    m_rowCount = m_rows.size();
     m_rowLength = rowLength;
-    m_current = rowCount > 0 ? 0 : -1;
+    m_current = m_rowCount > 0 ? 0 : -1;
     m_open = true;
     ++m_generation;
     m_changesAtOpen = changesAtOpen;
@@ -310,6 +335,8 @@ void Dataset::close()
     m_open = false;
     m_chunks.clear();
     m_chunks.shrink_to_fit();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
     m_rowCount = 0;
     m_current = -1;
     emit changed();
@@ -409,7 +436,7 @@ void Dataset::execute()
 
 const char* Dataset::row(qsizetype index) const
 {
-    return m_chunks[size_t(index) / kRowsPerChunk].get() + size_t(m_rowLength) * (size_t(index) % kRowsPerChunk);
+    return m_rows[size_t(index)];
 }
 
 int Dataset::fieldIndex(const QString& field) const

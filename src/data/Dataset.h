@@ -12,6 +12,7 @@
 
 namespace data {
 
+class Bookings;
 class Transaction;
 
 enum class FieldType { Integer, Text, Date, Number };
@@ -105,17 +106,28 @@ public:
     // as text; empty when it returned nothing or null.
     const QString& returnedText() const { return m_returned; }
 
+    // A query whose rows are kept between openings: each opening refreshes
+    // them from what changed (qAll). Null: every opening reads afresh.
+    void keepRows(Bookings* keeper) { m_keeper = keeper; }
+
     static int dayNumber(const QDate& date);
     static QDate dateOfDayNumber(int days);
+
+    // How the rows are laid out; defined inside the data layer only.
+    struct Column;
+    struct Columns;
 
 signals:
     // Opened, closed or moved.
     void changed();
 
 private:
-    struct Column;
-    struct Columns;
+    friend class Bookings;
 
+    // The columns of a statement's result, as the rows are laid out.
+    static std::shared_ptr<const Columns> describe(void* metadata /* Firebird::IMessageMetadata* */);
+    // Which result column each reachable field is; fails for a missing one.
+    void bindFields(const Columns& columns);
     void reselect();
     const char* row(qsizetype index) const;
     int reachableColumn(const QString& field) const;
@@ -134,10 +146,13 @@ private:
     QList<FieldDef> m_fields;
 
     bool m_open = false;
-    std::unique_ptr<Columns> m_columns;
+    std::shared_ptr<const Columns> m_columns;
     // Reachable field name (upper case) -> result column.
     std::vector<std::pair<QString, int>> m_reachable;
     std::vector<std::unique_ptr<char[]>> m_chunks;
+    // Each row's place: in the chunks, or in the keeper's rows.
+    std::vector<const char*> m_rows;
+    Bookings* m_keeper = nullptr;
     unsigned m_rowLength = 0;
     size_t m_rowCount = 0;
     qsizetype m_current = -1;

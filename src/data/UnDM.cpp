@@ -85,6 +85,7 @@ TDM::TDM()
       qDay("qDay", tFind, QStringList(), {})
 {
     fb::ensureLoaded();
+    qAll.keepRows(&bookings);
 }
 
 TDM::~TDM()

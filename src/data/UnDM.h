@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Bookings.h"
 #include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Transaction.h"
@@ -23,6 +24,9 @@ public:
     TDM& operator=(const TDM&) = delete;
 
     Connection DB;
+    // What qAll holds between its openings: the days the board shows,
+    // refreshed by what changed.
+    Bookings bookings{DB};
 
     Transaction Tran1;
     Transaction tr1;
