@@ -125,12 +125,14 @@ private slots:
         b->DT2->setDate(kToday.addDays(20));
         b->Button1->click();
         g->setCol(4);
+        // "Выбор" read the bookings of its days: today's is not among them.
+        QCOMPARE(data::DM->qAll.recordCount(), 0);
         f.addBooking(2, 2, kToday.addDays(12), kToday.addDays(12), 2);
         const quint64 unchanged = data::DM->qAll.generation();
         b->N3->trigger();
         QCOMPARE(g->col(), 4);
         QCOMPARE(data::DM->qAll.generation(), unchanged);
-        QCOMPARE(data::DM->qAll.recordCount(), 1);
+        QCOMPARE(data::DM->qAll.recordCount(), 0);
     }
 
     void signInAgainSetsTheRights()
