@@ -4,6 +4,7 @@
 #include "board/Main.h"
 #include "data/ChangeEvents.h"
 #include "data/UnDM.h"
+#include "data/WriteStatement.h"
 #include "booking/Unit4.h"
 #include "platform/AppError.h"
 #include "platform/Regional.h"
@@ -145,6 +146,31 @@ private slots:
         TestDb other(o.path, o.user, o.userPassword);
         other.exec("update OTV set DOLJN=DOLJN where ID=2");
         QTRY_VERIFY_WITH_TIMEOUT(events.sequence() > before, 2000);
+        desk.DB.close();
+    }
+
+    // The restricted user reads the change log: after its first reading a
+    // desk reads another desk's booking alone, and the log is written by
+    // that user's own changes.
+    void changeLogReadAsTheUser()
+    {
+        const BoardFixture::Options o = deskOptions();
+        data::TDM desk;
+        desk.DB.setDatabaseName(o.path);
+        desk.DB.setLogin(o.user, o.userPassword);
+        desk.DB.open();
+        data::restartDataset(desk.qAll);
+        data::restartDataset(desk.qAll);
+        QVERIFY(!desk.bookings.lastReading().full);
+        TestDb other(o.path, o.user, o.userPassword);
+        const QString id = other.value("select coalesce(max(ID), 0) + 1000 from RES");
+        other.exec(QStringLiteral("insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, "
+                                  "OTV_ID) values (%1, 'Журнал', '1', 1, 0, 0, 2, '10.03.2031', '11.03.2031', 2)")
+                       .arg(id));
+        data::restartDataset(desk.qAll);
+        QVERIFY(!desk.bookings.lastReading().full);
+        QCOMPARE(desk.bookings.lastReading().bookingRows, 1);
+        other.exec("delete from RES where ID=" + id);
         desk.DB.close();
     }
 

@@ -3,7 +3,9 @@
 #include "data/ChangeEvents.h"
 #include "data/UnDM.h"
 #include "data/WriteStatement.h"
+#include "platform/AppError.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -142,6 +144,71 @@ private slots:
         QVERIFY(!desk.DB.changes().alive());
         desk.DB.close();
         QVERIFY(!desk.DB.changes().alive());
+    }
+
+    // Another program's changes (isql-fb through the server) are notified
+    // and then read as the changed rows alone, the same as a reading of all.
+    void otherProgramsChangesReadAsChangedRows_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("insert") << kInsert.arg(50);
+        QTest::newRow("update") << QStringLiteral("update RES set CLIENT='Другой' where ID=3");
+        QTest::newRow("delete") << QStringLiteral("delete from RES where ID=4");
+        QTest::newRow("id changed") << QStringLiteral("update RES set ID=40 where ID=5");
+    }
+    void otherProgramsChangesReadAsChangedRows()
+    {
+        try {
+            readAsChangedRows();
+        } catch (const platform::AppError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
+private:
+    void readAsChangedRows()
+    {
+        QFETCH(QString, statement);
+        if (!TestDb::serverAvailable())
+            QSKIP("the loopback Firebird server is not running (scripts/test starts it)");
+        TestDb db(TestDb::Where::Server);
+        for (int id = 1; id <= 8; ++id)
+            db.exec(kInsert.arg(id));
+        TDM desk;
+        desk.DB.setDatabaseName(db.path());
+        desk.DB.open();
+        ChangeEvents& events = desk.DB.changes();
+        QTRY_VERIFY_WITH_TIMEOUT(events.alive(), 5000);
+        data::restartDataset(desk.qAll);
+        const quint64 seen = events.sequence();
+
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-user", "SYSDBA", "-password", "hotelpass", db.path()});
+        QVERIFY(isql.waitForStarted());
+        isql.write((statement + QStringLiteral(";\ncommit;\n")).toUtf8());
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(30000));
+        const QByteArray said = isql.readAllStandardOutput() + isql.readAllStandardError();
+        QVERIFY2(isql.exitCode() == 0 && !said.contains("Statement failed"), said.constData());
+
+        QTRY_VERIFY_WITH_TIMEOUT(events.sequence() > seen, 5000);
+        data::restartDataset(desk.qAll);
+        const data::Bookings::Reading& reading = desk.bookings.lastReading();
+        QVERIFY(!reading.full);
+        QVERIFY(reading.bookingRows <= 1);
+        QVERIFY(reading.logRows <= 2);
+
+        TDM fresh;
+        fresh.DB.setDatabaseName(db.path());
+        fresh.DB.open();
+        data::restartDataset(fresh.qAll);
+        QCOMPARE(desk.qAll.recordCount(), fresh.qAll.recordCount());
+        for (int i = 1; i <= fresh.qAll.recordCount(); ++i) {
+            desk.qAll.moveTo(i);
+            fresh.qAll.moveTo(i);
+            for (const char* field : {"ID", "CLIENT", "DATE1", "DATE2", "ZALS_ID", "NAME"})
+                QCOMPARE(desk.qAll.text(QLatin1String(field)), fresh.qAll.text(QLatin1String(field)));
+        }
     }
 };
 
