@@ -139,10 +139,16 @@ qint64 nowMs()
 class PaintWatch : public QObject {
 public:
     bool painted = false;
+    // The bookings' content that the last paint showed.
+    quint64 paintedGeneration = 0;
+    const data::Dataset* bookings = nullptr;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             painted = true;
+            if (bookings)
+                paintedGeneration = bookings->generation();
+        }
         return false;
     }
 };
@@ -279,6 +285,7 @@ int main(int argc, char* argv[])
     });
     Form1->resize(1920, 1080);
     PaintWatch watch;
+    watch.bookings = &dm.qAll;
     Form1->StringGrid1->viewport()->installEventFilter(&watch);
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1)) {
@@ -359,16 +366,11 @@ int main(int argc, char* argv[])
         otherInsert(room, platform::today());
         const qint64 committed = nowMs();
         const quint64 read = dm.qAll.generation();
-        bool reread = false;
-        auto shown = [&] {
-            if (!reread && dm.qAll.generation() != read) {
-                reread = true;
-                watch.painted = false; // the paint that counts comes after the reading
-            }
-            return reread && watch.painted && dm.qAll.recordCount() == count + 1;
-        };
+        // Painted from a content read after the commit, with the booking in it.
+        auto shown = [&] { return watch.paintedGeneration > read && dm.qAll.recordCount() == count + 1; };
         if (!spinUntil(shown, 10000)) {
-            std::fprintf(stderr, "the other desk's booking never showed\n");
+            std::fprintf(stderr, "the other desk's booking never showed (open %d, rows %d of %d)\n",
+                         int(dm.qAll.isOpen()), dm.qAll.recordCount(), count + 1);
             return 1;
         }
         visible.push_back(double(nowMs() - committed));
