@@ -208,6 +208,9 @@ SaveResult saveBooking(const BookingSave& save)
     case data::WriteOutcome::Failed:
         result.outcome = SaveOutcome::Failed;
         break;
+    case data::WriteOutcome::Unreachable:
+        result.outcome = SaveOutcome::Unreachable;
+        break;
     }
     return result;
 }

@@ -60,6 +60,9 @@ enum class SaveOutcome {
     Saved,    // committed; id is the booking's
     Declined, // the user answered "Нет": nothing written, nothing else shown
     Failed,   // nothing written; the error box has been shown
+    // The server could not be reached; the box has said so. Nothing is
+    // restarted: the caller keeps what was typed for the next try.
+    Unreachable,
 };
 
 struct SaveResult {

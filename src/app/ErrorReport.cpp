@@ -17,6 +17,7 @@ namespace {
 bool g_endRequested = false;
 int g_exitStatus = 0;
 QSet<QString> g_queued;
+FailureText g_failureText;
 
 void endModalsAndQuit()
 {
@@ -48,6 +49,18 @@ void reportError(const QString& message)
 {
     platform::showMessage(
         {platform::programTitle(), withFullStop(message), platform::MsgIcon::Error, platform::Ok, platform::Ok});
+}
+
+void setFailureText(FailureText rule)
+{
+    g_failureText = std::move(rule);
+}
+
+void reportFailure(const platform::AppError& failure)
+{
+    const QString text = g_failureText ? g_failureText(failure) : failure.message();
+    if (!text.isEmpty())
+        reportError(text);
 }
 
 void reportErrorQueued(const QString& message)

@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 
 #include <QString>
+#include <functional>
 #include <utility>
 
 namespace app {
@@ -19,6 +20,13 @@ void reportErrorQueued(const QString& message);
 
 QString withFullStop(const QString& message);
 
+// What the general report shows for a failure: its message unless a rule is
+// installed; an empty text shows nothing. The board installs the rule for a
+// lost connection (one box per outage).
+using FailureText = std::function<QString(const platform::AppError&)>;
+void setFailureText(FailureText rule);
+void reportFailure(const platform::AppError& failure);
+
 // Every window handler runs inside this: a failure of the program's error
 // type ends the handler and is reported; the program goes on.
 //
@@ -34,7 +42,7 @@ bool guarded(F&& handler)
         std::forward<F>(handler)();
         return true;
     } catch (const platform::AppError& e) {
-        reportError(e.message());
+        reportFailure(e);
         return false;
     }
 }

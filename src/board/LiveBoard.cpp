@@ -53,16 +53,24 @@ void LiveBoard::notified()
         m_reloadTimer.start(kBurstMs);
 }
 
+void LiveBoard::reloadAll()
+{
+    m_reloadAll = true;
+    if (!m_reloadTimer.isActive())
+        m_reloadTimer.start(0);
+}
+
 void LiveBoard::tryReload()
 {
     // A selection or a command may have read the bookings meanwhile; a closed
     // dataset is left to what closed it.
-    if (!m_bookings || !m_bookings->isOpen() || !changedSinceRead())
+    if (!m_bookings || (!m_reloadAll && (!m_bookings->isOpen() || !changedSinceRead())))
         return;
     if (!idle()) {
         m_reloadTimer.start(kIdlePollMs);
         return;
     }
+    m_reloadAll = false;
     m_reload();
 }
 

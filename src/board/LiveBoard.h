@@ -36,6 +36,10 @@ public:
 
     void follow(data::ChangeEvents& events, data::Dataset& bookings);
 
+    // Everything read may be stale (the connection came back): the bookings
+    // are read again once the board is idle, whatever the notifications say.
+    void reloadAll();
+
     // True unless the notifications are alive and none came after the
     // bookings were last read.
     bool bookingsStale();
@@ -81,4 +85,5 @@ private:
     qint64 m_offset = 0; // clock minus time stamp of the promptest press
     bool m_lateKey = false;
     bool m_selectionPending = false;
+    bool m_reloadAll = false;
 };

@@ -9,8 +9,10 @@
 #include "board/Colors.h"
 #include "board/Legend.h"
 #include "board/LiveBoard.h"
+#include "board/StatusLine.h"
 #include "booking/Unit4.h"
 #include "data/ChangeEvents.h"
+#include "data/Link.h"
 #include "data/Statements.h"
 #include "data/UnDM.h"
 #include "data/WriteStatement.h"
@@ -82,7 +84,8 @@ board::SaveOutcome saveBookingChange(const board::BookingRow& shown, const board
     switch (app::saveBooking(save).outcome) {
     case app::SaveOutcome::Saved: return board::SaveOutcome::Saved;
     case app::SaveOutcome::Declined: return board::SaveOutcome::Declined;
-    case app::SaveOutcome::Failed: break;
+    case app::SaveOutcome::Failed:
+    case app::SaveOutcome::Unreachable: break;
     }
     return board::SaveOutcome::Failed;
 }
@@ -100,13 +103,29 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     buildControls();
     buildGestures();
     buildMenus();
+    Status = new board::StatusLine(this);
+    setStatusBar(Status);
     move(195, 55);
-    // The panels keep their designed 798 x 529; the legend's two rows come below.
-    resize(798, 529 + board::ManagerLegend::kReservedHeight + MainMenu1->sizeHint().height());
+    // The panels keep their designed 798 x 529; the legend's two rows and the status bar come below.
+    resize(798, 529 + board::ManagerLegend::kReservedHeight + MainMenu1->sizeHint().height() +
+                    Status->sizeHint().height());
     // Every fresh content of the bookings is painted at once, also in the
     // cells that no closing window uncovers.
-    if (DM)
+    if (DM) {
         connect(&DM->qAll, &data::Dataset::changed, StringGrid1->viewport(), qOverload<>(&QWidget::update));
+        Status->follow(DM->DB, DM->qAll);
+        data::Link& link = DM->DB.link();
+        connect(&link, &data::Link::lostLink, this, [this] { m_awaitingReload = true; });
+        connect(&link, &data::Link::restored, this, [this] { m_live->reloadAll(); });
+        connect(&DM->qAll, &data::Dataset::changed, this, [this] {
+            if (DM->qAll.isOpen() && !DM->DB.lost())
+                m_awaitingReload = false;
+        });
+        // A lost connection is told once per outage; the status bar shows the rest.
+        app::setFailureText([](const platform::AppError& e) {
+            return DM ? DM->DB.link().reportText(e.iscCode(), e.message()) : e.message();
+        });
+    }
     app::guarded([this] { FormCreate(); });
 }
 
@@ -581,6 +600,13 @@ void TForm1::Splitter1Moved()
 // and none has come since they were last read: then they are as stored.
 void TForm1::StringGrid1Click()
 {
+    if (DM->DB.lost()) {
+        // The board shows what it last read; no booking can be looked up.
+        MC->setSelectedDate(platform::textToDate(StringGrid1->cell(StringGrid1->col(), 0)));
+        for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
+            e->clear();
+        DM->DB.checkLink();
+    }
     const bool reread = m_live->bookingsStale();
     if (reread)
         data::restartDataset(DM->qAll);
@@ -643,7 +669,8 @@ void TForm1::showDetails()
 void TForm1::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRect& rect)
 {
     if (!m_occupancy.follow(DM->qAll)) {
-        app::requestEnd();
+        if (!m_awaitingReload && !DM->DB.lost())
+            app::requestEnd();
         return;
     }
     if (row == 0 && col >= 1)

@@ -20,6 +20,7 @@ namespace board {
 class BoardGestures;
 class BookingChanger;
 class ManagerLegend;
+class StatusLine;
 } // namespace board
 class LiveBoard;
 class SearchWindow;
@@ -53,6 +54,8 @@ public:
     QComboBox* Box = nullptr;
     // Below the panels: whose colour is whose.
     board::ManagerLegend* Legend = nullptr;
+    // The window's status bar: the connection, live or not, the last read.
+    board::StatusLine* Status = nullptr;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* N1 = nullptr;      // "Меню"
@@ -156,6 +159,9 @@ private:
     SearchWindow* m_search = nullptr;
     ArrivalsWindow* m_arrivals = nullptr;
 
+    // The connection was lost and the bookings not read since it came back:
+    // a closed qAll then means no data yet, not a board to end.
+    bool m_awaitingReload = false;
 
     // The last key in the room search box typed a character (completion follows it).
     bool m_boxTyped = false;

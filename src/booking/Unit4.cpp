@@ -287,8 +287,9 @@ void TForm4::Button2Click()
         };
     }
     const app::SaveResult result = app::saveBooking(save);
-    if (result.outcome == app::SaveOutcome::Declined)
-        return; // nothing written, the editor keeps editing what was typed
+    // Nothing written: the editor keeps editing what was typed.
+    if (result.outcome == app::SaveOutcome::Declined || result.outcome == app::SaveOutcome::Unreachable)
+        return;
     EnabledEdit(false);
     data::restartDataset(dm.qAll);
 }

@@ -269,6 +269,8 @@ bool ChangeEvents::take()
     unsigned counts[2] = {0, 0};
     if (lost || !readCounts(block, counts)) {
         cancel(lost);
+        if (lost)
+            emit connectionLost();
         return false;
     }
     bool changed = false;

@@ -58,6 +58,8 @@ signals:
     void changed();
     // alive() changed.
     void aliveChanged(bool alive);
+    // The library said that the events' connection has gone.
+    void connectionLost();
 
 private:
     struct Shared;

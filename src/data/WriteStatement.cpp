@@ -1,6 +1,7 @@
 #include "data/WriteStatement.h"
 
 #include "data/ChangeEvents.h"
+#include "data/Link.h"
 #include "data/UnDM.h"
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
@@ -23,6 +24,14 @@ WriteOutcome RunWriteStatement(const QStringList& statement, const std::function
                        std::initializer_list<Dataset*> reopen, const WriteCheck& check)
 {
     TDM& dm = *DM;
+    // A loss the events have told of already: nothing is tried, nothing closed.
+    dm.DB.changes().poll();
+    if (dm.DB.lost()) {
+        dm.DB.link().outageTold();
+        showErrorBox(QStringLiteral("Нет связи с сервером. Ничего не записано"));
+        return WriteOutcome::Unreachable;
+    }
+    bool committing = false;
     try {
         dm.IBQuery2.close();
         dm.IBQuery2.setSql(statement);
@@ -39,7 +48,9 @@ WriteOutcome RunWriteStatement(const QStringList& statement, const std::function
                 dm.IBQuery2.setSql(checked);
         }
         dm.IBQuery2.execute();
+        committing = true;
         dm.tr1.commit();
+        committing = false;
         if (dm.IBQuery2.affectedRows() > 0)
             dm.DB.changes().awaitChange(kOwnChangeWaitMs);
         for (Dataset* d : reopen) {
@@ -53,6 +64,15 @@ WriteOutcome RunWriteStatement(const QStringList& statement, const std::function
             } catch (const platform::AppError&) {
                 // the rollback of a lost connection fails too; the handle is gone either way
             }
+        }
+        if (dm.DB.link().noteFailure(e.iscCode(), e.message())) {
+            // The server rolls back what an attachment left open, unless the
+            // commit itself reached it before the connection broke.
+            dm.DB.link().outageTold();
+            showErrorBox(committing ? QStringLiteral("Связь с сервером прервалась во время записи. Записано ли "
+                                                     "изменение, будет видно, когда связь вернётся")
+                                    : QStringLiteral("Нет связи с сервером. Ничего не записано"));
+            return WriteOutcome::Unreachable;
         }
         showErrorBox(e.message());
         return WriteOutcome::Failed;
@@ -69,6 +89,8 @@ bool ConfirmDeletion()
 
 void restartDataset(Dataset& dataset)
 {
+    // While the connection is lost the dataset keeps what it shows.
+    dataset.transaction().connection().checkLink();
     dataset.transaction().end();
     dataset.close();
     dataset.transaction().start();

@@ -16,6 +16,10 @@ enum class WriteOutcome {
     Written,  // committed
     Declined, // the check sent nothing
     Failed,   // rolled back, the error box shown
+    // The connection was lost before or during the write: nothing written
+    // (or, when it broke at the commit, not known), the box says which; an
+    // editor keeps what was typed for a try once the desk is back.
+    Unreachable,
 };
 
 // Runs one write statement on IBQuery2 in tr1 and commits; on a failure of

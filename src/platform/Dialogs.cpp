@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/AdminLog.h"
+
 namespace platform {
 
 namespace {
@@ -27,6 +29,8 @@ void setDialogProvider(DialogProvider* provider)
 
 MsgButton showMessage(const MessageRequest& request)
 {
+    if (request.icon == MsgIcon::Error || request.icon == MsgIcon::Warning)
+        adminLog(QStringLiteral("[%1] %2").arg(request.caption, request.text));
     return dialogs()->message(request);
 }
 

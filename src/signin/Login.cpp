@@ -117,6 +117,13 @@ void TForm6::showEvent(QShowEvent* event)
 void TForm6::FormShow()
 {
     data::TDM& dm = *data::DM;
+    if (dm.DB.lost()) {
+        // The accounts are looked at when the server answers again.
+        Edit1->clear();
+        Edit2->clear();
+        Edit1->setFocus();
+        return;
+    }
     if (!dm.DB.isOpen()) {
         app::requestEnd();
         // exec() has not entered its loop yet while the dialog is being shown,
@@ -142,6 +149,10 @@ void TForm6::FormShow()
 void TForm6::Button1Click()
 {
     data::Dataset& tabIm = data::DM->tabIm;
+    if (data::DM->DB.lost()) {
+        signInError(QStringLiteral("Нет связи с сервером. Войти можно будет, когда связь вернётся"));
+        return;
+    }
     tabIm.setFiltered(false);
     const QString login = Edit1->text();
     if (login.isEmpty()) {

@@ -28,6 +28,8 @@ const QString kTodayText = QStringLiteral("25.11.2026");
 constexpr int kFaultDelayMs = 1500;
 constexpr int kHangLimitSeconds = 30;
 
+// A write that met the lost server.
+const QString kNothingWritten = QStringLiteral("Нет связи с сервером. Ничего не записано");
 const QString kBookings = QStringLiteral("select ID, CLIENT, TEL, ZALS_ID, DATE1, DATE2, OTV_ID from RES order by ID");
 const QString kAccounts = QStringLiteral("select ID, NAME, DOLJN, LOGIN, PWD, GR from OTV order by ID");
 
@@ -168,9 +170,9 @@ private slots:
               g_cases, g_total.operations, g_total.faults, g_total.rowsLost, g_total.rowsChanged);
     }
 
-    // The next selection meets the lost connection: the general error report
-    // shows the library's message, qAll stays closed, and the painting that
-    // follows asks the program to end.
+    // The next selection meets the lost connection: one box tells of it, the
+    // board keeps what it showed instead of ending, further clicks are quiet,
+    // and once the server answers the desk is back by itself.
     void idleBoard_data() { faultRows(); }
     void idleBoard()
     {
@@ -197,22 +199,23 @@ private slots:
         qInfo("%s: %s", qPrintable(fault), qPrintable(describe(f.dialogs().messages(), boxes)));
         QCOMPARE(report.caption, platform::programTitle());
         QCOMPARE(report.icon, platform::MsgIcon::Error);
-        QVERIFY2(fromLostServer(report.text), qPrintable(report.text));
+        QVERIFY2(report.text.startsWith(QStringLiteral("Нет связи с сервером")), qPrintable(report.text));
         QVERIFY(report.text.endsWith('.'));
-        QVERIFY(!data::DM->qAll.isOpen());
+        QVERIFY(data::DM->DB.lost());
         QVERIFY(!data::DM->Quk.isOpen());
-        // the failed restart left no transaction behind; the rooms' and the
-        // staff's snapshots stay as the first show left them
         QVERIFY(!data::DM->tAll.active());
         QVERIFY(!data::DM->Tran1.active());
         QVERIFY(!data::DM->tr1.active());
 
-        QVERIFY(!app::endRequested());
         g->viewport()->repaint();
-        QVERIFY(app::endRequested());
+        QVERIFY(!app::endRequested());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cellRect(kTodayCol + 2, 3).center());
+        QCOMPARE(f.dialogs().count(), boxes + 1);
 
         const fbserver::Outcome started = fbserver::run(QStringLiteral("start"));
         QVERIFY2(started.ok(), qPrintable(started.output));
+        QTRY_VERIFY_WITH_TIMEOUT(data::DM->DB.isOpen() && data::DM->qAll.isOpen(), 15000);
+        QCOMPARE(f.dialogs().count(), boxes + 1);
         const QStringList after = f.db().rows(kBookings);
         sum.count(compareRows(before, after));
         QCOMPARE(after, before);
@@ -267,8 +270,9 @@ private slots:
         QVERIFY(shown.size() > boxes);
         QCOMPARE(shown[boxes].caption, QString("Ошибка"));
         QCOMPARE(shown[boxes].icon, platform::MsgIcon::Error);
-        QVERIFY2(fromLostServer(shown[boxes].text), qPrintable(shown[boxes].text));
-        QVERIFY(viewing);
+        QCOMPARE(shown[boxes].text, kNothingWritten);
+        // still editing what was typed, for a save once the server is back
+        QVERIFY(!viewing);
         QVERIFY(!tr1Open);
 
         const fbserver::Outcome started = fbserver::run(QStringLiteral("start"));
@@ -319,7 +323,8 @@ private slots:
         QVERIFY(shown.size() > boxes + 1);
         QCOMPARE(shown[boxes].text, QString("Продолжить удаление?"));
         QCOMPARE(shown[boxes + 1].caption, QString("Ошибка"));
-        QVERIFY2(fromLostServer(shown[boxes + 1].text), qPrintable(shown[boxes + 1].text));
+        QCOMPARE(shown[boxes + 1].text, kNothingWritten);
+        QCOMPARE(shown.size(), boxes + 2);
         QVERIFY(!data::DM->tr1.active());
 
         const fbserver::Outcome started = fbserver::run(QStringLiteral("start"));
@@ -379,7 +384,8 @@ private slots:
         QVERIFY(took < kHangLimitSeconds * 1000);
         QVERIFY(shown.size() > boxes);
         QCOMPARE(shown[boxes].caption, QString("Ошибка"));
-        QVERIFY2(fromLostServer(shown[boxes].text), qPrintable(shown[boxes].text));
+        QCOMPARE(shown[boxes].text, kNothingWritten);
+        QCOMPARE(shown.size(), boxes + 1);
         QVERIFY(!tr1Open);
 
         const fbserver::Outcome started = fbserver::run(QStringLiteral("start"));
