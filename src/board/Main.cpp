@@ -104,6 +104,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     buildGestures();
     buildMenus();
     Status = new board::StatusLine(this);
+    // Its height as planned below, so the panels keep theirs.
+    Status->setFixedHeight(Status->sizeHint().height());
     setStatusBar(Status);
     move(195, 55);
     // The panels keep their designed 798 x 529; the legend's two rows and the status bar come below.
