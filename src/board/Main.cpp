@@ -10,6 +10,7 @@
 #include "board/Legend.h"
 #include "board/LiveBoard.h"
 #include "board/StatusLine.h"
+#include "board/Zoom.h"
 #include "booking/Unit4.h"
 #include "data/ChangeEvents.h"
 #include "data/Link.h"
@@ -44,6 +45,9 @@
 #include <QSplitter>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 using data::DM;
 
@@ -210,6 +214,7 @@ void TForm1::buildControls()
     StringGrid1 = new platform::BoardGrid(Panel1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setDefaultColWidth(100);
+    StringGrid1->setDataColWidth(board::savedDayWidth());
     StringGrid1->setDefaultRowHeight(40);
     QFont gridFont(QStringLiteral("Tahoma"));
     gridFont.setPixelSize(16);
@@ -298,6 +303,23 @@ void TForm1::buildMenus()
         PopupMenu1->addAction(a);
     }
     MainMenu1->addAction(Gestures->undoAction());
+
+    // Wherever the focus is in the window; plus also as the key it shares
+    // with "=" on keyboards where it needs Shift.
+    auto zoom = [this](const char* name, const QList<QKeySequence>& keys, auto run) {
+        auto* a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, run] { app::guarded([this, run] { run(this); }); });
+        addAction(a);
+        return a;
+    };
+    ZoomIn = zoom("ZoomIn", {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                  [](TForm1* f) { f->zoomBy(1); });
+    ZoomOut = zoom("ZoomOut", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [](TForm1* f) { f->zoomBy(-1); });
+    ZoomReset = zoom("ZoomReset", {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                     [](TForm1* f) { f->zoomTo(board::kDefaultDayWidth); });
 }
 
 void TForm1::buildGestures()
@@ -315,6 +337,20 @@ void TForm1::buildGestures()
     hooks.select = [this](int col, int row) { selectCell(col, row); };
     hooks.guarded = [](const std::function<void()>& handler) { app::guarded(handler); };
     Gestures = new board::BoardGestures(StringGrid1, m_occupancy, DM->qAll, *Changer, std::move(hooks), this);
+}
+
+void TForm1::zoomBy(int steps)
+{
+    zoomTo(board::zoomedDayWidth(StringGrid1->defaultColWidth(), steps));
+}
+
+void TForm1::zoomTo(int width)
+{
+    width = board::clampDayWidth(width);
+    if (width == StringGrid1->defaultColWidth())
+        return;
+    StringGrid1->setDataColWidth(width);
+    board::saveDayWidth(width);
 }
 
 // ---- start and end -------------------------------------------------------
@@ -497,6 +533,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (StringGrid1 && watched == StringGrid1->viewport() && event->type() == QEvent::Paint) {
         // conf.ini is looked at once per paint of the board, not once per cell.
         m_occupancy.colors().expire();
+        m_textStarts.clear();
         m_textAscent = QFontMetrics(StringGrid1->font()).ascent();
         refreshLegend();
     }
@@ -520,6 +557,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             app::guarded([this] { StringGrid1DblClick(); });
             return true;
         }
+    }
+    if (StringGrid1 && watched == StringGrid1->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            // One step a notch (120); finer wheels add up to one.
+            m_zoomWheel += wheel->angleDelta().y();
+            const int steps = m_zoomWheel / QWheelEvent::DefaultDeltasPerStep;
+            m_zoomWheel -= steps * QWheelEvent::DefaultDeltasPerStep;
+            if (steps != 0)
+                app::guarded([this, steps] { zoomBy(steps); });
+            return true;
+        }
+        m_zoomWheel = 0;
     }
     if (StringGrid1 && watched == StringGrid1->viewport() && event->type() == QEvent::MouseButtonPress)
         m_live->mousePressed();
@@ -679,16 +729,15 @@ void TForm1::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRec
         drawHeader(painter, col, rect);
     const QString& header = StringGrid1->cell(col, 0);
     m_occupancy.cell(row, header, m_cellView);
-    for (const board::Layer& layer : m_cellView.layers) {
+    const std::vector<board::Layer>& layers = m_cellView.layers;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const board::Layer& layer = layers[i];
         if (!board::colorIsNone(layer.color))
             painter.fillRect(rect, board::colorToQColor(layer.color));
-        if (layer.guest) {
-            painter.setPen(StringGrid1->palette().color(QPalette::Text));
-            painter.drawText(QPoint(rect.left() + 5, rect.top() + 2 + m_textAscent),
-                             DM->qAll.textAt(layer.stay->row, m_occupancy.clientColumn()));
-            painter.drawText(QPoint(rect.left() + 5, rect.top() + 19 + m_textAscent),
-                             DM->qAll.textAt(layer.stay->row, m_occupancy.telColumn()));
-        }
+        // A text that a later band covers in this cell is not written at all.
+        if (std::none_of(layers.begin() + i + 1, layers.end(),
+                         [](const board::Layer& l) { return !board::colorIsNone(l.color); }))
+            drawBandText(painter, col, row, rect, *layer.stay);
     }
     // Top-right, clear of the point (Left + 4, Top + 4) that tells a free cell.
     if (row >= 1 && m_occupancy.doubleBooked(row, m_occupancy.headerDay(header))) {
@@ -706,22 +755,87 @@ void TForm1::StringGrid1DrawCell(QPainter& painter, int col, int row, const QRec
         app::reportErrorQueued(m_cellView.failure->message());
 }
 
+void TForm1::drawBandText(QPainter& painter, int col, int row, const QRect& rect, const board::Stay& stay)
+{
+    const int first = bandTextStart(col, row, stay);
+    const int x = rect.left() - (col - first) * StringGrid1->defaultColWidth() + 5;
+    painter.save();
+    // The free-cell test's pixel keeps the fill, whatever letter passes it.
+    painter.setClipRegion(QRegion(rect).subtracted(QRegion(rect.left() + 4, rect.top() + 4, 1, 1)),
+                          Qt::IntersectClip);
+    painter.setPen(StringGrid1->palette().color(QPalette::Text));
+    painter.drawText(QPoint(x, rect.top() + 2 + m_textAscent), DM->qAll.textAt(stay.row, m_occupancy.clientColumn()));
+    painter.drawText(QPoint(x, rect.top() + 19 + m_textAscent), DM->qAll.textAt(stay.row, m_occupancy.telColumn()));
+    painter.restore();
+}
+
+int TForm1::bandTextStart(int col, int row, const board::Stay& stay)
+{
+    auto key = [&stay, row](int c) {
+        return (quint64(quint16(row)) << 48) | (quint64(quint16(c)) << 32) | quint32(stay.row);
+    };
+    if (const auto it = m_textStarts.constFind(key(col)); it != m_textStarts.constEnd())
+        return *it;
+    // Leftwards while the cell shows this stay's text, stopping at the view's
+    // edge: a band that began out of view is named from its first visible day.
+    const int left = std::max(1, StringGrid1->leftCol());
+    int first = col;
+    while (first > left) {
+        if (const auto it = m_textStarts.constFind(key(first - 1)); it != m_textStarts.constEnd()) {
+            first = *it;
+            break;
+        }
+        if (!textShown(first - 1, row, stay))
+            break;
+        --first;
+    }
+    m_textStarts.insert(key(col), first);
+    return first;
+}
+
+bool TForm1::textShown(int col, int row, const board::Stay& stay)
+{
+    m_occupancy.cell(row, StringGrid1->cell(col, 0), m_probeView);
+    const auto& layers = m_probeView.layers;
+    const auto own = std::find_if(layers.begin(), layers.end(), [&stay](const board::Layer& l) { return l.stay == &stay; });
+    return own != layers.end()
+        && std::none_of(own + 1, layers.end(), [](const board::Layer& l) { return !board::colorIsNone(l.color); });
+}
+
 void TForm1::drawHeader(QPainter& painter, int col, const QRect& rect)
 {
-    const int day = m_occupancy.headerDay(StringGrid1->cell(col, 0));
+    const QString& text = StringGrid1->cell(col, 0);
+    const int day = m_occupancy.headerDay(text);
     if (day == board::kNoDay)
         return;
     const QDate date = data::Dataset::dateOfDayNumber(day);
     const bool today = date == platform::today();
-    if (!today && date.dayOfWeek() < Qt::Saturday)
+    const bool weekend = date.dayOfWeek() >= Qt::Saturday;
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int room = rect.width() - 4;
+    const bool narrow = metrics.horizontalAdvance(text) > room;
+    if (!today && !weekend && !narrow)
         return;
-    painter.fillRect(rect, today ? kTodayFill : kWeekendFill);
+    painter.fillRect(rect, today     ? kTodayFill
+                           : weekend ? kWeekendFill
+                                     : StringGrid1->palette().color(QPalette::Button));
     if (today)
         painter.fillRect(QRect(rect.left(), rect.bottom() - 3, rect.width(), 4), kTodayBar);
-    // The text as the grid writes it, on the tint.
     painter.setPen(StringGrid1->palette().color(QPalette::ButtonText));
-    painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     StringGrid1->cell(col, 0));
+    if (!narrow) {
+        // The text as the grid writes it, on the tint.
+        painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        return;
+    }
+    // Too narrow for the whole date: the day (and month, where it fits) over the day of the week.
+    const QString dayMonth = date.toString(QStringLiteral("dd.MM"));
+    const QString top = metrics.horizontalAdvance(dayMonth) <= room ? dayMonth : date.toString(QStringLiteral("dd"));
+    const QString weekday = platform::regionalLocale().standaloneDayName(date.dayOfWeek(), QLocale::ShortFormat);
+    const int half = rect.height() / 2;
+    painter.drawText(QRect(rect.left(), rect.top(), rect.width(), half),
+                     Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, top);
+    painter.drawText(QRect(rect.left(), rect.top() + half - 1, rect.width(), half - 3),
+                     Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, weekday);
 }
 
 QString TForm1::cellToolTip(int col, int row)

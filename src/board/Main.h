@@ -70,6 +70,10 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* N3 = nullptr;    // "Обновить"
     QAction* N5 = nullptr;    // "Удалить"
+    // Wider and narrower day columns, and back to 100 (keys only).
+    QAction* ZoomIn = nullptr;
+    QAction* ZoomOut = nullptr;
+    QAction* ZoomReset = nullptr;
 
     // Moving, stretching and booking on the board itself; every change goes
     // through the changer, which keeps what can be taken back.
@@ -123,6 +127,10 @@ public:
     QString cellToolTip(int col, int row);
     // The managers 1 to Otv of conf.ini with their colours and names, as now.
     void refreshLegend();
+    // The width of the day columns: steps of the zoom, or a width; both
+    // clamped, kept for the user of the desk, the current cell kept in view.
+    void zoomBy(int steps);
+    void zoomTo(int width);
     // The image that "Печать" prints: the client area as drawn on screen.
     QImage clientAreaImage();
     // Following the database and merging queued key presses.
@@ -147,8 +155,16 @@ private:
     void boxEdited(const QString& typed);
     // The bookings are held for the days of the columns (first to last).
     void keepShownDays();
-    // Today's and the weekend days' column headers.
+    // Today's and the weekend days' column headers, and the short form of
+    // every day's header where its date does not fit.
     void drawHeader(QPainter& painter, int col, const QRect& rect);
+    // A booking's guest and telephone, written across its band: this cell's
+    // slice of a text that starts in the band's first visible cell.
+    void drawBandText(QPainter& painter, int col, int row, const QRect& rect, const board::Stay& stay);
+    // The column of the band's first visible cell whose text is that stay's.
+    int bandTextStart(int col, int row, const board::Stay& stay);
+    // Whether the stay's text shows in the cell: no band drawn later covers it.
+    bool textShown(int col, int row, const board::Stay& stay);
 
     // Steps 4 to 6 of the selection: the booking that starts in the current cell.
     void showDetails();
@@ -167,9 +183,14 @@ private:
     bool m_boxTyped = false;
     bool m_shown = false;
     bool m_activated = false;
+    // Wheel turns short of a whole notch, with Ctrl.
+    int m_zoomWheel = 0;
 
     board::Occupancy m_occupancy;
     board::CellView m_cellView;
+    board::CellView m_probeView;
+    // Where the band texts start, for the paint under way: (row, col, stay) to column.
+    QHash<quint64, int> m_textStarts;
     int m_textAscent = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 
 BoardFixture::BoardFixture() : BoardFixture(Options()) {}
@@ -21,6 +22,10 @@ BoardFixture::BoardFixture(const Options& options) : m_options(options)
     m_db = options.path.isEmpty() ? std::make_unique<TestDb>(options.where)
                                   : std::make_unique<TestDb>(options.path, options.user, options.userPassword);
     platform::setExecutableFolderForTests(m_exeDir.path());
+    // The board keeps its zoom there; every fixture starts from none unless told.
+    const QString settings = options.settings.isEmpty() ? m_settingsDir.path() : options.settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
     m_confPath = m_exeDir.filePath(QStringLiteral("conf.ini"));
     const QString login = options.user.isEmpty()
         ? QString()

@@ -28,6 +28,8 @@ public:
         QString path;
         QString user;
         QString userPassword;
+        // The folder of the per-user settings; none: a fresh one of the fixture's.
+        QString settings;
     };
 
     BoardFixture();
@@ -57,6 +59,7 @@ private:
     DialogRecorder m_dialogs;
     std::unique_ptr<TestDb> m_db;
     QTemporaryDir m_exeDir;
+    QTemporaryDir m_settingsDir;
     QString m_confPath;
     std::unique_ptr<program::Program> m_program;
 };

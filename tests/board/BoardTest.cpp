@@ -362,12 +362,13 @@ private slots:
             if (r != 1 && r != 7 && r != 2)
                 QCOMPARE(probe(b, 62, r), white);
 
-        // clipped at the board's edges: filled, no text
+        // clipped at the board's edges: filled; a stay that began before the
+        // first day is named from the first day on
         showColumn(b, 1);
         QCOMPARE(probe(b, 1, 4), green);
         QCOMPARE(probe(b, 3, 4), green);
         QCOMPARE(probe(b, 4, 4), white);
-        QCOMPARE(inkPixels(b, 1, 4), 0);
+        QVERIFY(inkPixels(b, 1, 4) > 20);
         showColumn(b, 124);
         QCOMPARE(probe(b, 124, 5), silver); // c7 in decimal
         QCOMPARE(inkPixels(b, 124, 5), 0);

@@ -649,6 +649,71 @@ private slots:
         QCOMPARE(g->cellAt(r.bottomRight() + QPoint(1, 1)), QPoint(col, row));
     }
 
+    // Narrower or wider scrolling columns: the fixed column and the rows keep
+    // their size, hit-testing and painting follow the new width, and the
+    // current cell stays where it was as far as it can, in view.
+    void dataColumnWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("place"); // current column, right of leftCol; -1: scrolled out of view
+        QTest::newRow("narrower, current at the left edge") << 30 << 0;
+        QTest::newRow("narrower, current further in") << 37 << 4;
+        QTest::newRow("wider, current at the right edge") << 200 << 5;
+        QTest::newRow("wider, current further in") << 150 << 3;
+        QTest::newRow("narrower, current out of view") << 30 << -1;
+        QTest::newRow("wider, current out of view") << 200 << -1;
+    }
+    void dataColumnWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, place);
+        QVERIFY(setUpGrid(100, 30));
+        g->setLeftCol(20);
+        g->setRow(5);
+        const int col = place >= 0 ? 20 + place : 20;
+        g->setCol(col);
+        if (place < 0)
+            g->setLeftCol(60);
+        const bool inView = currentFullyVisible();
+        QCOMPARE(inView, place >= 0);
+        const int x = g->cellRect(col, 5).left();
+        QSignalSpy clicked(g.get(), &BoardGrid::clicked);
+        QList<QPair<int, int>> drawn;
+        g->setDrawCell([&](QPainter&, int c, int r, const QRect& rect) {
+            if (r == 5 && rect != g->cellRect(c, r))
+                drawn.append({c, r});
+        });
+
+        g->setDataColWidth(width);
+
+        QCOMPARE(g->defaultColWidth(), width);
+        QCOMPARE(g->fixedColWidth(), kW);
+        QCOMPARE(g->defaultRowHeight(), kH);
+        QCOMPARE(QPoint(g->col(), g->row()), QPoint(col, 5));
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(currentFullyVisible());
+        if (inView && x + width < g->viewport()->width()) {
+            const int now = g->cellRect(col, 5).left();
+            QVERIFY2(now <= x && now > x - width, qPrintable(QStringLiteral("%1 -> %2").arg(x).arg(now)));
+        }
+        QCOMPARE(g->visibleColCount(), (g->viewport()->width() - kW) / width);
+        // Geometry: the fixed column, then the days at the new width.
+        QCOMPARE(g->cellRect(0, 5), QRect(0, kH * (1 + 5 - g->topRow()), kW - 1, kH - 1));
+        for (int c = g->leftCol(); c < g->leftCol() + g->visibleColCount(); ++c) {
+            const QRect r = g->cellRect(c, 5);
+            QCOMPARE(r, QRect(kW + (c - g->leftCol()) * width, kH * (1 + 5 - g->topRow()), width - 1, kH - 1));
+            QCOMPARE(g->cellAt(r.topLeft()), QPoint(c, 5));
+            QCOMPARE(g->cellAt(r.bottomRight() + QPoint(1, 0)), QPoint(c, 5));
+        }
+        QCOMPARE(g->cellAt(QPoint(kW - 1, kH)), QPoint(0, g->topRow()));
+        g->viewport()->grab();
+        QVERIFY(drawn.isEmpty());
+        // A click lands on the cell under the pointer.
+        const int target = g->leftCol() + g->visibleColCount() - 1;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cellRect(target, 6).center());
+        QCOMPARE(QPoint(g->col(), g->row()), QPoint(target, 6));
+    }
+
     void paintsItsOwnCells_data()
     {
         QTest::addColumn<QPoint>("cell");

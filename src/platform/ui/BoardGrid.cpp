@@ -89,10 +89,28 @@ void BoardGrid::setDefaultColWidth(int width)
 {
     // One pixel of grid line and at least one of interior.
     width = std::max(2, width);
-    if (width == m_colWidth)
+    if (width == m_colWidth && width == m_fixedColWidth)
         return;
     m_colWidth = width;
+    m_fixedColWidth = width;
     updateScrollBars();
+    viewport()->update();
+}
+
+void BoardGrid::setDataColWidth(int width)
+{
+    width = std::max(2, width);
+    if (width == m_colWidth)
+        return;
+    // Where the current cell's left edge was, from the first scrolling slot;
+    // only a cell in view has a place to keep.
+    const bool inView = m_col >= 1 && m_col >= m_leftCol && m_col < m_leftCol + colPage();
+    const int offset = (m_col - m_leftCol) * m_colWidth;
+    m_colWidth = width;
+    updateScrollBars();
+    if (inView)
+        setTopLeft(m_col - offset / width, m_topRow);
+    scrollIntoView();
     viewport()->update();
 }
 
@@ -224,7 +242,7 @@ void BoardGrid::setTopLeft(int leftCol, int topRow)
 
 int BoardGrid::colPage() const
 {
-    return std::max(1, (viewport()->width() - m_colWidth) / m_colWidth);
+    return std::max(1, (viewport()->width() - m_fixedColWidth) / m_colWidth);
 }
 
 int BoardGrid::rowPage() const
@@ -244,7 +262,7 @@ int BoardGrid::maxTopRow() const
 
 int BoardGrid::visibleColCount() const
 {
-    const int room = std::max(0, (viewport()->width() - m_colWidth) / m_colWidth);
+    const int room = std::max(0, (viewport()->width() - m_fixedColWidth) / m_colWidth);
     return std::clamp(m_colCount - m_leftCol, 0, room);
 }
 
@@ -319,11 +337,11 @@ QRect BoardGrid::outerRect(int col, int row) const
             return {};
         j = 1 + row - m_topRow;
     }
-    const int x = i * m_colWidth;
+    const int x = slotX(i);
     const int y = j * m_rowHeight;
     if (x >= viewport()->width() || y >= viewport()->height())
         return {};
-    return QRect(x, y, m_colWidth, m_rowHeight);
+    return QRect(x, y, slotWidth(i), m_rowHeight);
 }
 
 QRect BoardGrid::cellRect(int col, int row) const
@@ -336,7 +354,7 @@ QPoint BoardGrid::cellAt(const QPoint& pos) const
 {
     if (!viewport()->rect().contains(pos))
         return {-1, -1};
-    const int i = pos.x() / m_colWidth;
+    const int i = slotAtX(pos.x());
     const int j = pos.y() / m_rowHeight;
     const int col = i == 0 ? 0 : m_leftCol + i - 1;
     const int row = j == 0 ? 0 : m_topRow + j - 1;
@@ -374,7 +392,7 @@ void BoardGrid::updateRange(const QRect& cells)
     const int r1 = std::max(cells.top(), m_topRow);
     if (c1 > cells.right() || r1 > cells.bottom())
         return;
-    const int x = (1 + c1 - m_leftCol) * m_colWidth;
+    const int x = slotX(1 + c1 - m_leftCol);
     const int y = (1 + r1 - m_topRow) * m_rowHeight;
     const int w = (cells.right() - c1 + 1) * m_colWidth;
     const int h = (cells.bottom() - r1 + 1) * m_rowHeight;
@@ -404,7 +422,6 @@ void BoardGrid::paintEvent(QPaintEvent* event)
     const bool checkRegion = region.rectCount() > 1;
     const int vw = viewport()->width();
     const int vh = viewport()->height();
-    const int cw = m_colWidth;
     const int rh = m_rowHeight;
 
     const QPalette& pal = palette();
@@ -420,14 +437,14 @@ void BoardGrid::paintEvent(QPaintEvent* event)
     const bool focused = hasFocus();
     const bool anyText = !m_text.isEmpty();
 
-    // Visual slots: slot 0 is the fixed column/row, slot k shows leftCol+k-1.
+    // Slot 0 is the fixed column/row, slot k shows leftCol+k-1.
     const int slotCols = 1 + std::max(0, m_colCount - m_leftCol);
     const int slotRows = 1 + std::max(0, m_rowCount - m_topRow);
-    const int endX = std::min(vw, slotCols * cw);
+    const int endX = std::min(vw, slotX(slotCols));
     const int endY = std::min(vh, slotRows * rh);
 
-    const int i1 = std::max(0, bounds.left() / cw);
-    const int i2 = std::min(slotCols - 1, bounds.right() / cw);
+    const int i1 = std::max(0, slotAtX(bounds.left()));
+    const int i2 = std::min(slotCols - 1, slotAtX(bounds.right()));
     const int j1 = std::max(0, bounds.top() / rh);
     const int j2 = std::min(slotRows - 1, bounds.bottom() / rh);
 
@@ -436,7 +453,8 @@ void BoardGrid::paintEvent(QPaintEvent* event)
         const int y = j * rh;
         for (int i = i1; i <= i2; ++i) {
             const int col = i == 0 ? 0 : m_leftCol + i - 1;
-            const int x = i * cw;
+            const int x = slotX(i);
+            const int cw = slotWidth(i);
             const QRect outer(x, y, cw, rh);
             if (checkRegion && !region.intersects(outer))
                 continue;
@@ -528,9 +546,9 @@ void BoardGrid::mouseMoveEvent(QMouseEvent* event)
         return;
     // The nearest visible data cell, so a drag past the edges keeps a range.
     const QPoint pos = event->position().toPoint();
-    const int x = std::clamp(pos.x(), m_colWidth, std::max(m_colWidth, viewport()->width() - 1));
+    const int x = std::clamp(pos.x(), m_fixedColWidth, std::max(m_fixedColWidth, viewport()->width() - 1));
     const int y = std::clamp(pos.y(), m_rowHeight, std::max(m_rowHeight, viewport()->height() - 1));
-    const int col = std::clamp(m_leftCol + x / m_colWidth - 1, firstDataCol(), m_colCount - 1);
+    const int col = std::clamp(m_leftCol + slotAtX(x) - 1, firstDataCol(), m_colCount - 1);
     const int row = std::clamp(m_topRow + y / m_rowHeight - 1, firstDataRow(), m_rowCount - 1);
     setSelectionEnd(QPoint(col, row));
 }

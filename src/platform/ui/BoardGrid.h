@@ -12,8 +12,10 @@ class QPainter;
 namespace platform {
 
 // A plain string grid for the occupancy board: row 0 and column 0 are fixed
-// headers, the rest scrolls in whole cells. All columns share one width and
-// all rows one height, which keeps hit-testing and painting arithmetic.
+// headers, the rest scrolls in whole cells. The scrolling columns share one
+// width, the fixed column has its own (so the days can be zoomed without the
+// room names), and all rows share one height, which keeps hit-testing and
+// painting arithmetic.
 //
 // Geometry: a cell owns a width x height block; its last pixel column and row
 // are the grid line. cellRect() and the rect handed to the draw hook are the
@@ -45,9 +47,15 @@ public:
     void setColCount(int count);
     void setRowCount(int count);
 
+    // The width of the scrolling columns; setDefaultColWidth sets the fixed
+    // column's too.
     int defaultColWidth() const { return m_colWidth; }
+    int fixedColWidth() const { return m_fixedColWidth; }
     int defaultRowHeight() const { return m_rowHeight; }
     void setDefaultColWidth(int width);
+    // Only the scrolling columns. The current cell stays where it was on
+    // screen as far as the new width allows, and in view.
+    void setDataColWidth(int width);
     void setDefaultRowHeight(int height);
 
     QString cell(int col, int row) const;
@@ -121,6 +129,10 @@ private:
     int maxLeftCol() const;
     int maxTopRow() const;
     bool isDataCell(int col, int row) const;
+    // Visual slots: slot 0 is the fixed column, slot k shows leftCol+k-1.
+    int slotX(int slot) const { return slot == 0 ? 0 : m_fixedColWidth + (slot - 1) * m_colWidth; }
+    int slotWidth(int slot) const { return slot == 0 ? m_fixedColWidth : m_colWidth; }
+    int slotAtX(int x) const { return x < m_fixedColWidth ? 0 : 1 + (x - m_fixedColWidth) / m_colWidth; }
     QRect outerRect(int col, int row) const;
 
     // Moves the current cell and scrolls it into view; true when it moved.
@@ -145,6 +157,7 @@ private:
     int m_colCount = 5;
     int m_rowCount = 5;
     int m_colWidth = 64;
+    int m_fixedColWidth = 64;
     int m_rowHeight = 24;
     int m_col = 1;
     int m_row = 1;
