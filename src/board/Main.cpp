@@ -759,10 +759,16 @@ void TForm1::drawBandText(QPainter& painter, int col, int row, const QRect& rect
 {
     const int first = bandTextStart(col, row, stay);
     const int x = rect.left() - (col - first) * StringGrid1->defaultColWidth() + 5;
-    painter.save();
+    QRegion clip(rect);
+    // The letters go on over the grid line into the next day of the same
+    // text, instead of losing a pixel column there; the line is this cell's,
+    // so it is repainted with it.
+    if (col + 1 < StringGrid1->colCount() && textShown(col + 1, row, stay))
+        clip += QRect(rect.right() + 1, rect.top(), 1, rect.height());
     // The free-cell test's pixel keeps the fill, whatever letter passes it.
-    painter.setClipRegion(QRegion(rect).subtracted(QRegion(rect.left() + 4, rect.top() + 4, 1, 1)),
-                          Qt::IntersectClip);
+    clip -= QRect(rect.left() + 4, rect.top() + 4, 1, 1);
+    painter.save();
+    painter.setClipRegion(clip);
     painter.setPen(StringGrid1->palette().color(QPalette::Text));
     painter.drawText(QPoint(x, rect.top() + 2 + m_textAscent), DM->qAll.textAt(stay.row, m_occupancy.clientColumn()));
     painter.drawText(QPoint(x, rect.top() + 19 + m_textAscent), DM->qAll.textAt(stay.row, m_occupancy.telColumn()));

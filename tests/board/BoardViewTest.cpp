@@ -64,20 +64,25 @@ int colOf(int daysAfterToday)
 
 // What a band must show from its first column to its last: the fill in every
 // cell, and the name and telephone written once, from 5 pixels into the first
-// cell, on through the others, cut at the grid lines and off the pixel
-// (4, 4) of each cell. The grid's font and text colour; interiors only.
-QImage expectedBand(platform::BoardGrid* g, int cells, const QColor& fill, const QString& name, const QString& tel)
+// cell, on through the others and over the grid lines between them, off the
+// pixel (4, 4) of each cell. The grid's font and text colour; its line colour
+// as given. The bottom grid line is not compared.
+QImage expectedBand(platform::BoardGrid* g, int cells, const QColor& fill, const QColor& line, const QString& name,
+                    const QString& tel)
 {
     const int w = g->defaultColWidth();
     const int h = g->defaultRowHeight();
-    QImage img(w * cells, h, QImage::Format_RGB32);
-    img.fill(Qt::magenta); // grid lines: not compared
+    QImage img(w * cells, h - 1, QImage::Format_RGB32);
+    img.fill(line);
     QPainter p(&img);
     QRegion text;
     for (int k = 0; k < cells; ++k) {
         const QRect interior(k * w, 0, w - 1, h - 1);
         p.fillRect(interior, fill);
-        text += QRegion(interior).subtracted(QRegion(interior.left() + 4, 4, 1, 1));
+        text += interior;
+        if (k + 1 < cells)
+            text += QRect(interior.right() + 1, 0, 1, h - 1);
+        text -= QRect(interior.left() + 4, 4, 1, 1);
     }
     p.setClipRegion(text);
     p.setFont(g->font());
@@ -88,30 +93,34 @@ QImage expectedBand(platform::BoardGrid* g, int cells, const QColor& fill, const
     return img;
 }
 
-// Pixels of the interiors of cells first..last of a row that differ from the
-// expected picture, as "x,y" of the first few; the part beyond the viewport is not compared.
+// Pixels of cells first..last of a row, grid lines after them included, that
+// differ from the expected picture, as the first few; the part beyond the
+// viewport is not compared.
 QString bandDifferences(platform::BoardGrid* g, int row, int first, int last, const QImage& expected)
 {
     const QImage shown = g->viewport()->grab().toImage();
     const int w = g->defaultColWidth();
-    const int h = g->defaultRowHeight();
     const QPoint origin = g->cellRect(first, row).topLeft();
     QStringList diffs;
     int count = 0;
-    for (int k = 0; k <= last - first; ++k)
-        for (int y = 0; y < h - 1; ++y)
-            for (int x = k * w; x < k * w + w - 1; ++x) {
-                const QPoint at = origin + QPoint(x, y);
-                if (at.x() >= shown.width())
-                    continue;
-                if ((shown.pixel(at) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) {
-                    if (++count <= 5)
-                        diffs << QStringLiteral("cell %1 at %2,%3").arg(first + k).arg(x - k * w).arg(y);
-                }
-            }
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QPoint at = origin + QPoint(x, y);
+            if (at.x() >= shown.width())
+                continue;
+            if ((shown.pixel(at) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF) && ++count <= 5)
+                diffs << QStringLiteral("cell %1 at %2,%3").arg(first + x / w).arg(x % w).arg(y);
+        }
     if (count > 5)
         diffs << QStringLiteral("%1 in all").arg(count);
     return diffs.join(QStringLiteral("; "));
+}
+
+// The grid line right of a free cell, as drawn.
+QColor gridLine(platform::BoardGrid* g, int col, int row)
+{
+    const QRect r = g->cellRect(col, row);
+    return g->pixelAt(QPoint(r.right() + 1, r.top() + 1));
 }
 
 QColor probe(platform::BoardGrid* g, int col, int row)
@@ -216,10 +225,12 @@ private slots:
         QCOMPARE(g->leftCol(), kTodayCol);
 
         const int cells = to - from + 1;
-        const QString diff = bandDifferences(g, row, colOf(from), colOf(to), expectedBand(g, cells, fill, client, tel));
+        const QColor line = gridLine(g, g->leftCol(), 7); // room 7 is free
+        QVERIFY(line != kWhite);
+        const QImage expected = expectedBand(g, cells, fill, line, client, tel);
+        const QString diff = bandDifferences(g, row, colOf(from), colOf(to), expected);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         // Each cell painted by itself, as when only it is repainted, shows its slice of the same text.
-        const QImage expected = expectedBand(g, cells, fill, client, tel);
         const int w = g->defaultColWidth();
         for (int c = colOf(from); c <= colOf(to) && c < g->leftCol() + g->visibleColCount(); ++c) {
             const QRect r = g->cellRect(c, row);
