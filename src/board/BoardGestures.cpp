@@ -467,7 +467,8 @@ void BoardGestures::track(const QPoint& pos)
 {
     m_lastPos = pos;
     const QWidget* viewport = m_grid->viewport();
-    const int w = m_grid->defaultColWidth();
+    // The days begin after the rooms' column, whatever the days' width.
+    const int w = m_grid->fixedColWidth();
     const int h = m_grid->defaultRowHeight();
     // Resting near an edge of the days scrolls the board that way.
     constexpr int zone = 12;
