@@ -780,6 +780,14 @@ int TForm1::bandTextStart(int col, int row, const board::Stay& stay)
     auto key = [&stay, row](int c) {
         return (quint64(quint16(row)) << 48) | (quint64(quint16(c)) << 32) | quint32(stay.row);
     };
+    // Also asked outside a paint (a picture of a cell drawn by itself): the
+    // starts hold only for the bookings and columns they were found on.
+    const TextStartsOf now{DM->qAll.generation(), StringGrid1->leftCol(), StringGrid1->colCount(),
+                           StringGrid1->cell(StringGrid1->leftCol(), 0)};
+    if (!(now == m_textStartsOf)) {
+        m_textStarts.clear();
+        m_textStartsOf = now;
+    }
     if (const auto it = m_textStarts.constFind(key(col)); it != m_textStarts.constEnd())
         return *it;
     // Leftwards while the cell shows this stay's text, stopping at the view's

@@ -189,8 +189,15 @@ private:
     board::Occupancy m_occupancy;
     board::CellView m_cellView;
     board::CellView m_probeView;
-    // Where the band texts start, for the paint under way: (row, col, stay) to column.
+    // Where the band texts start: (row, col, stay) to column. Emptied at
+    // every paint and whenever what it was worked out from has changed.
     QHash<quint64, int> m_textStarts;
+    struct TextStartsOf {
+        quint64 bookings = 0; // qAll's generation
+        int leftCol = -1, colCount = -1;
+        QString firstHeader;
+        bool operator==(const TextStartsOf&) const = default;
+    } m_textStartsOf;
     int m_textAscent = 0;
 };
 
