@@ -8,6 +8,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -125,6 +127,55 @@ data::sql::BookingTexts bookingTexts(const BookingRow& row)
     return b;
 }
 
+QString busyBookingText()
+{
+    return QStringLiteral("Эту бронь или комнату сейчас сохраняют на другом рабочем месте.\n"
+                          "Ничего не записано, попробуйте сохранить ещё раз.");
+}
+
+namespace {
+
+// What a save would meet, read in tr1: the booking as it is now (a change)
+// and the stays it would share a night with.
+struct Look {
+    bool deleted = false;
+    std::optional<BookingRow> current;
+    QStringList changes; // what another desk changed since the caller's row
+    QList<data::Stay> stays;
+};
+
+// What the clerk was shown and answered "Да" to.
+struct Agreed {
+    bool deleted = false;
+    std::optional<BookingRow> current;
+    QList<data::Stay> stays;
+};
+
+bool sameStay(const data::Stay& a, const data::Stay& b)
+{
+    return a.id == b.id && a.client == b.client && a.arrival == b.arrival && a.departure == b.departure;
+}
+
+bool staysAgreed(const QList<data::Stay>& stays, const Agreed& agreed)
+{
+    for (const data::Stay& stay : stays) {
+        const bool shown = std::any_of(agreed.stays.begin(), agreed.stays.end(),
+                                       [&](const data::Stay& s) { return sameStay(s, stay); });
+        if (!shown)
+            return false;
+    }
+    return true;
+}
+
+bool bookingAgreed(const Look& look, const Agreed& agreed)
+{
+    if (look.deleted)
+        return agreed.deleted;
+    return look.changes.isEmpty() || (agreed.current && *agreed.current == *look.current);
+}
+
+} // namespace
+
 SaveResult saveBooking(const BookingSave& save)
 {
     data::TDM& dm = *data::DM;
@@ -142,77 +193,144 @@ SaveResult saveBooking(const BookingSave& save)
 
     dm.tr1.end();
 
-    auto ask = [&dm](const QString& text) {
-        // The board behind the box paints from qAll, which a change has closed.
+    SaveResult result;
+    auto finish = [&](data::WriteOutcome outcome, bool inserted) {
+        switch (outcome) {
+        case data::WriteOutcome::Written:
+            result.outcome = SaveOutcome::Saved;
+            result.id = inserted ? dm.IBQuery2.returnedText() : id;
+            return result;
+        case data::WriteOutcome::Failed:
+            result.outcome = SaveOutcome::Failed;
+            return result;
+        case data::WriteOutcome::Unreachable:
+            result.outcome = SaveOutcome::Unreachable;
+            return result;
+        case data::WriteOutcome::Declined:
+            result.outcome = SaveOutcome::Declined;
+            break;
+        case data::WriteOutcome::Busy:
+            result.outcome = SaveOutcome::Busy;
+            break;
+        }
+        // The editor stays open over the board, which paints from qAll.
         if (!dm.qAll.isOpen())
             data::restartDataset(dm.qAll);
-        return askToSave(text);
+        return result;
     };
-    bool inserted = save.isNew;
-    // Inside tr1, before the statement: the rooms are held first, so a desk
-    // saving the same room at the same moment waits and then sees this save.
-    auto check = [&](QStringList& statement) {
+
+    if (!save.isNew && !loaded) {
+        // Nothing loaded: the statement fails on the server as it always has.
+        return finish(data::RunWriteStatement(update, save.preparation, {&dm.qAll}, {}, busyBookingText()), false);
+    }
+
+    // In tr1.
+    auto look = [&] {
+        Look l;
         QString self;
         bool stayMoves = true;
-        if (save.isNew) {
-            data::lockForSave(dm, {values.zalsId});
-        } else if (!loaded) {
-            // Nothing loaded: the statement fails on the server as it always has.
-            return true;
-        } else {
-            data::lockForSave(dm, {values.zalsId, loaded->value(QStringLiteral("ZALS_ID")).toInt()}, id);
-            const auto current = data::currentBooking(dm, id);
-            if (!current) {
+        if (!save.isNew) {
+            l.current = data::currentBooking(dm, id);
+            if (!l.current) {
+                l.deleted = true;
+            } else {
+                l.changes = changeLines(dm, *loaded, *l.current);
+                self = id;
+                stayMoves = l.current->value(QStringLiteral("ZALS_ID")) != QString::number(values.zalsId) ||
+                            l.current->value(QStringLiteral("DATE1")) != values.date1 ||
+                            l.current->value(QStringLiteral("DATE2")) != values.date2;
+            }
+        }
+        if (stayMoves)
+            l.stays = data::overlappingStays(dm, values.zalsId, arrival, departure, self);
+        return l;
+    };
+
+    Agreed agreed;
+    // Asked with nothing held: tr1 has ended, and every other desk goes on
+    // saving while the clerk reads. False for "Нет".
+    auto agree = [&](const Look& l) {
+        auto ask = [&dm](const QString& text) {
+            // The board behind the box paints from qAll, which a change has closed.
+            if (!dm.qAll.isOpen())
+                data::restartDataset(dm.qAll);
+            return askToSave(text);
+        };
+        if (!bookingAgreed(l, agreed)) {
+            if (l.deleted) {
                 if (!ask(QStringLiteral("Эту бронь удалили на другом рабочем месте.\n"
                                         "Сохранить введённое как новую бронь?")))
                     return false;
-                statement = insert;
-                inserted = true;
+                agreed.deleted = true;
             } else {
-                const QStringList changes = changeLines(dm, *loaded, *current);
-                if (!changes.isEmpty() &&
-                    !ask(QStringLiteral("Эту бронь изменили на другом рабочем месте:\n") + changes.join('\n') +
+                if (!ask(QStringLiteral("Эту бронь изменили на другом рабочем месте:\n") + l.changes.join('\n') +
                          QStringLiteral("\nЗаписать ваши данные вместо этих?")))
                     return false;
-                self = id;
-                stayMoves = current->value(QStringLiteral("ZALS_ID")) != QString::number(values.zalsId) ||
-                            current->value(QStringLiteral("DATE1")) != values.date1 ||
-                            current->value(QStringLiteral("DATE2")) != values.date2;
+                agreed.current = l.current;
             }
         }
-        if (!stayMoves)
-            return true;
-        const QList<data::Stay> stays = data::overlappingStays(dm, values.zalsId, arrival, departure, self);
-        if (stays.isEmpty())
-            return true;
-        QStringList lines;
-        for (const data::Stay& stay : stays)
-            lines << stayLine(stay);
-        return ask(QStringLiteral("Комната в эти дни занята:\n") + lines.join('\n') +
-                   QStringLiteral("\nВсё равно сохранить?"));
+        if (!staysAgreed(l.stays, agreed)) {
+            QStringList lines;
+            for (const data::Stay& stay : l.stays)
+                lines << stayLine(stay);
+            if (!ask(QStringLiteral("Комната в эти дни занята:\n") + lines.join('\n') +
+                     QStringLiteral("\nВсё равно сохранить?")))
+                return false;
+            agreed.stays = l.stays;
+        }
+        return true;
     };
 
-    const data::WriteOutcome outcome =
-        data::RunWriteStatement(save.isNew ? insert : update, save.preparation, {&dm.qAll}, check);
-    SaveResult result;
-    switch (outcome) {
-    case data::WriteOutcome::Written:
-        result.outcome = SaveOutcome::Saved;
-        result.id = inserted ? dm.IBQuery2.returnedText() : id;
-        break;
-    case data::WriteOutcome::Declined:
-        result.outcome = SaveOutcome::Declined;
-        if (!dm.qAll.isOpen())
-            data::restartDataset(dm.qAll);
-        break;
-    case data::WriteOutcome::Failed:
-        result.outcome = SaveOutcome::Failed;
-        break;
-    case data::WriteOutcome::Unreachable:
-        result.outcome = SaveOutcome::Unreachable;
-        break;
+    // The first look takes no lock; a read waits for nobody.
+    dm.tr1.begin();
+    Look seen;
+    try {
+        seen = look();
+        dm.tr1.rollback();
+    } catch (const platform::AppError&) {
+        if (dm.tr1.active()) {
+            try {
+                dm.tr1.rollback();
+            } catch (const platform::AppError&) {
+            }
+        }
+        throw;
     }
-    return result;
+    if (!agree(seen))
+        return finish(data::WriteOutcome::Declined, false);
+
+    for (;;) {
+        bool again = false;
+        bool inserted = save.isNew;
+        // Inside tr1, before the statement: the rooms are held first, so a desk
+        // saving the same room at the same moment waits and then sees this save.
+        // Whatever differs from what the clerk agreed to is asked anew, after
+        // tr1 has let go again.
+        auto check = [&](QStringList& statement) {
+            if (save.isNew)
+                data::lockForSave(dm, {values.zalsId});
+            else
+                data::lockForSave(dm, {values.zalsId, loaded->value(QStringLiteral("ZALS_ID")).toInt()}, id);
+            seen = look();
+            if (!bookingAgreed(seen, agreed) || !staysAgreed(seen.stays, agreed)) {
+                again = true;
+                return false;
+            }
+            if (seen.deleted) {
+                statement = insert;
+                inserted = true;
+            }
+            return true;
+        };
+        const data::WriteOutcome outcome = data::RunWriteStatement(save.isNew ? insert : update, save.preparation,
+                                                                   {&dm.qAll}, check, busyBookingText());
+        if (outcome == data::WriteOutcome::Declined && again) {
+            if (!agree(seen))
+                return finish(data::WriteOutcome::Declined, false);
+            continue;
+        }
+        return finish(outcome, inserted);
+    }
 }
 
 } // namespace app

@@ -12,10 +12,13 @@
 namespace data { class Dataset; }
 
 // The one way a booking is written: the editor's "Сохранить" and the board's
-// gestures both come here. It holds the rooms, compares the booking with the
-// row the caller started from (lost update), asks about a double booking and
-// about another desk's change through the dialogs seam, and writes through
-// RunWriteStatement.
+// gestures both come here. It compares the booking with the row the caller
+// started from (lost update), asks about a double booking and about another
+// desk's change through the dialogs seam, and writes through
+// RunWriteStatement. Questions are asked with no lock held; the write then
+// holds the rooms and the booking, looks again, and asks again only about what
+// the clerk has not been shown. A wait for another desk's save in progress
+// ends after data::kLockTimeoutSeconds with Busy.
 //
 //     app::BookingSave save;
 //     save.loaded = row;               // as the caller last saw it; none for a new booking
@@ -63,7 +66,11 @@ enum class SaveOutcome {
     // The server could not be reached; the box has said so. Nothing is
     // restarted: the caller keeps what was typed for the next try.
     Unreachable,
+    Busy,     // another desk was saving the same booking or room: nothing written, busyBookingText() shown
 };
+
+// "Эту бронь или комнату сейчас сохраняют на другом рабочем месте. ..."
+QString busyBookingText();
 
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Failed;
@@ -73,7 +80,7 @@ struct SaveResult {
 
 // A stay that ends before it starts fails before anything is sent (the
 // program's error type: the caller's general report). qAll is open again
-// after Saved and Declined; after Failed (maybe a lost connection) the caller
+// after Saved, Declined and Busy; after Failed (maybe a lost connection) the caller
 // restarts it, so that its own closing steps come first.
 SaveResult saveBooking(const BookingSave& save);
 

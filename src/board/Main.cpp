@@ -958,8 +958,8 @@ void TForm1::StringGrid1DblClick()
         return;
     }
 
-    // Quk holds its table-stability lock for the editor only: every way out
-    // that does not show the editor closes it, or other desks' saves would wait.
+    // Quk holds the booking for the editor only: every way out that does not
+    // show the editor closes it again.
     try {
         DM->Quk.setSql(data::sql::bookingAt(h, r));
         DM->Quk.open();

@@ -288,7 +288,8 @@ void TForm4::Button2Click()
     }
     const app::SaveResult result = app::saveBooking(save);
     // Nothing written: the editor keeps editing what was typed.
-    if (result.outcome == app::SaveOutcome::Declined || result.outcome == app::SaveOutcome::Unreachable)
+    if (result.outcome == app::SaveOutcome::Declined || result.outcome == app::SaveOutcome::Unreachable ||
+        result.outcome == app::SaveOutcome::Busy)
         return;
     EnabledEdit(false);
     data::restartDataset(dm.qAll);
@@ -317,19 +318,8 @@ void TForm4::N1Click()
 
 void TForm4::N3Click()
 {
-    if (!Form2)
-        return;
-    // Quk's table-stability lock would make every account write of the staff
-    // window fail on this very connection. The loaded booking is let go while
-    // that window is open and read again afterwards, so a save here still
-    // changes it.
-    data::TDM& dm = *data::DM;
-    const bool held = dm.Quk.isOpen();
-    if (held)
-        dm.Tran1.end();
-    Form2->exec();
-    if (held)
-        dm.Quk.open();
+    if (Form2)
+        Form2->exec();
 }
 
 void TForm4::FormShow()

@@ -5,6 +5,8 @@
 #include "platform/AppError.h"
 #include "platform/Regional.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace data {
@@ -39,6 +41,8 @@ void lockForSave(TDM& dm, QList<int> rooms, const QString& bookingId)
     std::sort(rooms.begin(), rooms.end());
     rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
     for (int attempt = 1;; ++attempt) {
+        QElapsedTimer waited;
+        waited.start();
         try {
             for (int room : rooms) {
                 dm.qCheck.setSql({sql::roomLock(room)});
@@ -53,6 +57,11 @@ void lockForSave(TDM& dm, QList<int> rooms, const QString& bookingId)
         } catch (const platform::AppError& e) {
             const long code = e.iscCode();
             if ((code != kDeadlock && code != kLockConflict && code != kUpdateConflict) || attempt == kLockAttempts)
+                throw;
+            // The server says the same when the holder ended and when the wait
+            // timed out; its lock manager counts whole seconds, so a failure
+            // this late is the time-out, and the holder is still at it.
+            if (waited.elapsed() >= (kLockTimeoutSeconds - 1) * 1000 - 100)
                 throw;
             dm.tr1.rollback();
             dm.tr1.begin();

@@ -30,7 +30,8 @@ struct Stay {
 // the rooms (in ascending order, so two desks never wait for each other in a
 // circle), then the booking's row when bookingId is not empty, until tr1 ends.
 // A desk that had to wait for another one's commit starts tr1 afresh and takes
-// them again, so that it reads what that one wrote.
+// them again, so that it reads what that one wrote. A wait that times out
+// (kLockTimeoutSeconds) fails with the server's conflict (isWriteConflict).
 void lockForSave(TDM& dm, QList<int> rooms, const QString& bookingId = QString());
 
 // In dm.tr1: the bookings of the room that share a night with the stay, the

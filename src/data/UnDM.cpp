@@ -69,8 +69,15 @@ QList<FieldDef> accountFields()
 } // namespace
 
 TDM::TDM()
-    : Tran1(DB, "Tran1", tpb({isc_tpb_write, isc_tpb_consistency}), true),
-      tr1(DB, "tr1", tpb({isc_tpb_write, isc_tpb_wait, isc_tpb_rec_version, isc_tpb_read_committed})),
+    // Quk's booking is read like the board's rows: an editor left open holds
+    // nothing another desk's save would wait for. The save compares the row as
+    // loaded with the row as it is when it writes.
+    : Tran1(DB, "Tran1", displayTpb(), true),
+      // A write waits for another desk's save in progress, but not for ever:
+      // that desk holds its locks for milliseconds, unless something is wrong.
+      tr1(DB, "tr1",
+          tpb({isc_tpb_write, isc_tpb_wait, isc_tpb_lock_timeout, 1, kLockTimeoutSeconds, isc_tpb_rec_version,
+               isc_tpb_read_committed})),
       tAll(DB, "tAll", displayTpb()), tZals(DB, "tZals", displayTpb()), tOtv(DB, "tOtv", displayTpb()),
       tIm(DB, "tIm", displayTpb()), tFind(DB, "tFind", displayTpb()),
       Quk("Quk", Tran1, {"select * from RES ", "inner join OTV on OTV.ID=RES.OTV_ID"}, qukFields()),

@@ -59,6 +59,10 @@ public:
     DataSource Im_ds{&tabIm};
 };
 
+// How long a write of tr1 waits for a row or room that another transaction
+// holds, before it fails with a conflict.
+constexpr int kLockTimeoutSeconds = 3;
+
 // The program's one data module; set by whoever creates it (main, tests).
 extern TDM* DM;
 

@@ -15,13 +15,26 @@ namespace {
 constexpr int kOwnChangeWaitMs = 250;
 }
 
+QString busyText()
+{
+    return QStringLiteral("Эти данные сейчас сохраняют на другом рабочем месте.\n"
+                          "Ничего не записано, попробуйте ещё раз.");
+}
+
+bool isWriteConflict(const platform::AppError& e)
+{
+    // deadlock, update conflict, lock conflict: the first code of each
+    const long code = e.iscCode();
+    return code == 335544336L || code == 335544451L || code == 335544345L;
+}
+
 void showErrorBox(const QString& message)
 {
     platform::showMessage({QStringLiteral("Ошибка"), message, platform::MsgIcon::Error, platform::Ok, platform::Ok});
 }
 
 WriteOutcome RunWriteStatement(const QStringList& statement, const std::function<void()>& preparation,
-                       std::initializer_list<Dataset*> reopen, const WriteCheck& check)
+                               std::initializer_list<Dataset*> reopen, const WriteCheck& check, const QString& busy)
 {
     TDM& dm = *DM;
     // A loss the events have told of already: nothing is tried, nothing closed.
@@ -73,6 +86,10 @@ WriteOutcome RunWriteStatement(const QStringList& statement, const std::function
                                                      "изменение, будет видно, когда связь вернётся")
                                     : QStringLiteral("Нет связи с сервером. Ничего не записано"));
             return WriteOutcome::Unreachable;
+        }
+        if (isWriteConflict(e)) {
+            showErrorBox(busy.isEmpty() ? busyText() : busy);
+            return WriteOutcome::Busy;
         }
         showErrorBox(e.message());
         return WriteOutcome::Failed;

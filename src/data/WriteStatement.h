@@ -4,6 +4,8 @@
 #include <functional>
 #include <initializer_list>
 
+namespace platform { class AppError; }
+
 namespace data {
 
 class Dataset;
@@ -20,13 +22,24 @@ enum class WriteOutcome {
     // (or, when it broke at the commit, not known), the box says which; an
     // editor keeps what was typed for a try once the desk is back.
     Unreachable,
+    Busy,     // met another transaction's lock and gave up; rolled back, busyText shown
 };
+
+// "Эти данные сейчас сохраняют на другом рабочем месте. ..."
+QString busyText();
+
+// A write that met a row another transaction holds (when the wait timed out,
+// or the holder changed the row and committed meanwhile).
+bool isWriteConflict(const platform::AppError& e);
 
 // Runs one write statement on IBQuery2 in tr1 and commits; on a failure of
 // the program's error type it rolls back, shows the error box "Ошибка" and
-// returns normally, so the caller's closing steps follow either way.
+// returns normally, so the caller's closing steps follow either way. A write
+// that meets another desk's lock waits at most kLockTimeoutSeconds and then
+// shows the error box with busy (busyText() when empty) instead.
 WriteOutcome RunWriteStatement(const QStringList& statement, const std::function<void()>& preparation,
-                       std::initializer_list<Dataset*> reopen, const WriteCheck& check = {});
+                               std::initializer_list<Dataset*> reopen, const WriteCheck& check = {},
+                               const QString& busy = QString());
 
 // "Продолжить удаление?": true for Yes.
 bool ConfirmDeletion();

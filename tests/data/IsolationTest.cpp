@@ -6,8 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <atomic>
-#include <thread>
 
 using data::TDM;
 
@@ -50,20 +48,18 @@ private slots:
         QCOMPARE(desk1.qAll.recordCount(), 1);
     }
 
-    // A desk that sits idle with its display datasets open holds back neither
-    // the oldest active transaction nor, with it, garbage collection; a
-    // booking open in the editor (Tran1) still does.
+    // A desk that sits idle with its display datasets open, or with a booking
+    // open in the editor (Quk in Tran1), holds back neither the oldest active
+    // transaction nor, with it, garbage collection.
     void idleDeskHoldsNoOldTransaction_data()
     {
         QTest::addColumn<QString>("held");
-        QTest::addColumn<bool>("holdsBack");
-        QTest::newRow("board, rooms, managers, accounts") << "display" << false;
-        QTest::newRow("booking open in the editor") << "Quk" << true;
+        QTest::newRow("board, rooms, managers, accounts") << "display";
+        QTest::newRow("booking open in the editor") << "Quk";
     }
     void idleDeskHoldsNoOldTransaction()
     {
         QFETCH(QString, held);
-        QFETCH(bool, holdsBack);
         constexpr int kUpdates = 200;
         TestDb db(TestDb::Where::Server);
         db.exec("insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, OTV_ID) "
@@ -79,6 +75,7 @@ private slots:
             desk1.Quk.setSql({"select * from RES inner join OTV on OTV.ID=RES.OTV_ID",
                               "where Date1='01.12.2026' and ZALS_ID=2"});
             desk1.Quk.open();
+            QVERIFY(desk1.Quk.hasCurrent() && desk1.Tran1.active());
         }
 
         // Another attachment, as a program without these tables' locks would be.
@@ -95,14 +92,26 @@ private slots:
         }
         const int lag = db.value("select MON$NEXT_TRANSACTION - MON$OLDEST_ACTIVE from MON$DATABASE").toInt();
         qInfo("next transaction minus oldest active after %d updates: %d", kUpdates, lag);
-        if (holdsBack)
-            QVERIFY2(lag >= kUpdates, qPrintable(QString::number(lag)));
-        else
-            QVERIFY2(lag <= 10, qPrintable(QString::number(lag)));
+        QVERIFY2(lag <= 10, qPrintable(QString::number(lag)));
     }
 
-    void writeWaitsForTableStability()
+    // A booking held by Quk keeps no other desk from writing it, nor any
+    // other booking or account.
+    void writeGoesThroughWhileBookingIsHeld_data()
     {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the held booking") << "update RES set TEL='2' where ID=1" << "select TEL from RES where ID=1"
+                                          << "2";
+        QTest::newRow("an account") << "update OTV set DOLJN='Кассир' where ID=3" << "select DOLJN from OTV where ID=3"
+                                    << "Кассир";
+    }
+    void writeGoesThroughWhileBookingIsHeld()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
         TestDb db(TestDb::Where::Server);
         db.exec("insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, OTV_ID) "
                 "values (1, 'C', '1', 1, 0, 0, 2, '01.12.2026', '03.12.2026', 2)");
@@ -112,35 +121,61 @@ private slots:
         desk1.Quk.setSql({"select * from RES inner join OTV on OTV.ID=RES.OTV_ID",
                           "where Date1='01.12.2026' and ZALS_ID=2"});
         desk1.Quk.open();
-        QVERIFY(desk1.Tran1.active());
+        QVERIFY(desk1.Quk.hasCurrent() && desk1.Tran1.active());
 
-        std::atomic<bool> done{false};
-        QString failure;
-        std::thread writer([&] {
-            try {
-                TDM desk2;
-                desk2.DB.setDatabaseName(db.path());
-                desk2.DB.open();
-                desk2.tr1.begin();
-                desk2.IBQuery2.setSql({"update RES set TEL='2' where ID=1"});
-                desk2.IBQuery2.execute();
-                desk2.tr1.commit();
-            } catch (const platform::AppError& e) {
-                failure = e.message();
-            }
-            done = true;
-        });
-        QTest::qWait(1500);
-        const bool waited = !done;
-        desk1.Quk.close(); // rolls Tran1 back
-        QElapsedTimer t;
-        t.start();
-        while (!done && t.elapsed() < 20000)
-            QTest::qWait(20);
-        writer.join();
-        QVERIFY2(waited, "the write went through while the other desk held the booking");
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QCOMPARE(db.value("select TEL from RES where ID=1"), QString("2"));
+        TDM desk2;
+        desk2.DB.setDatabaseName(db.path());
+        desk2.DB.open();
+        QElapsedTimer clock;
+        clock.start();
+        desk2.tr1.begin();
+        desk2.IBQuery2.setSql({statement});
+        desk2.IBQuery2.execute();
+        desk2.tr1.commit();
+        const qint64 took = clock.elapsed();
+        qInfo("the other desk's write took %lld ms", took);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+        QVERIFY(desk1.Tran1.active());
+        QCOMPARE(db.value(check), expected);
+        // What Quk fetched stays as it was read.
+        QCOMPARE(desk1.Quk.text("TEL"), QString("1"));
+    }
+
+    // A write that meets a row held by another desk's transaction waits for
+    // it no longer than the lock time-out of tr1, and fails with a conflict.
+    void writeWaitsNoLongerThanTheLockTimeout()
+    {
+        TestDb db(TestDb::Where::Server);
+        db.exec("insert into RES (ID, CLIENT, TEL, VZROS, REB6, REB12, ZALS_ID, DATE1, DATE2, OTV_ID) "
+                "values (1, 'C', '1', 1, 0, 0, 2, '01.12.2026', '03.12.2026', 2)");
+        TDM holder;
+        holder.DB.setDatabaseName(db.path());
+        holder.DB.open();
+        holder.tr1.begin();
+        holder.IBQuery2.setSql({"update RES set TEL='3' where ID=1"});
+        holder.IBQuery2.execute();
+
+        TDM desk;
+        desk.DB.setDatabaseName(db.path());
+        desk.DB.open();
+        desk.tr1.begin();
+        desk.IBQuery2.setSql({"update RES set TEL='2' where ID=1"});
+        QElapsedTimer clock;
+        clock.start();
+        bool conflict = false;
+        try {
+            desk.IBQuery2.execute();
+        } catch (const platform::AppError& e) {
+            conflict = data::isWriteConflict(e);
+        }
+        const qint64 took = clock.elapsed();
+        desk.tr1.rollback();
+        holder.tr1.commit();
+        qInfo("lock time-out %d s: the write gave up after %lld ms", data::kLockTimeoutSeconds, took);
+        QVERIFY2(conflict, "the write did not fail with a conflict");
+        QVERIFY2(took >= (data::kLockTimeoutSeconds - 1) * 1000 - 100, qPrintable(QString::number(took)));
+        QVERIFY2(took < data::kLockTimeoutSeconds * 1000 + 1500, qPrintable(QString::number(took)));
+        QCOMPARE(db.value("select TEL from RES where ID=1"), QString("3"));
     }
 };
 

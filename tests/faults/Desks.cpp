@@ -14,12 +14,14 @@ OtherDesk::OtherDesk(const QString& path)
     dm.DB.open();
 }
 
-void OtherDesk::write(const QStringList& statement, int holdCommitMs)
+void OtherDesk::write(const QStringList& statement, int holdCommitMs, std::atomic<bool>* executed)
 {
     dm.tr1.begin();
     try {
         dm.IBQuery2.setSql(statement);
         dm.IBQuery2.execute();
+        if (executed)
+            *executed = true;
         if (holdCommitMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(holdCommitMs));
         dm.tr1.commit();
@@ -46,7 +48,10 @@ WaitingWrite::WaitingWrite(QString path, QStringList statement, int holdCommitMs
           clock.start();
           try {
               OtherDesk desk(path);
-              desk.write(statement, holdCommitMs);
+              QElapsedTimer writing;
+              writing.start();
+              desk.write(statement, holdCommitMs, &m_executed);
+              m_writeMs = writing.elapsed();
           } catch (const platform::AppError& e) {
               std::lock_guard lock(m_mutex);
               m_failure = e.message();

@@ -20,11 +20,12 @@ public:
 
     // One write as the write procedure runs it, without its box: a failure
     // throws the program's error type. holdCommitMs keeps the executed
-    // statement uncommitted that long.
-    void write(const QStringList& statement, int holdCommitMs = 0);
+    // statement uncommitted that long; executed, when given, is set once the
+    // statement has run.
+    void write(const QStringList& statement, int holdCommitMs = 0, std::atomic<bool>* executed = nullptr);
     // Holds the booking that starts in a board cell the way a booking open in
-    // the editor does: the one-booking query open in its table-stability
-    // transaction, which keeps every other transaction from writing RES and OTV.
+    // the editor does: the one-booking query open in Tran1 (which keeps no
+    // other transaction from writing).
     void holdBooking(const QString& headerText, int room);
 };
 
@@ -37,16 +38,22 @@ public:
     WaitingWrite& operator=(const WaitingWrite&) = delete;
 
     bool done() const { return m_done; }
+    // The statement has run (its commit may still be held back).
+    bool executed() const { return m_executed; }
     // Keeps the event loop going meanwhile; true when the write has ended.
     bool waitDone(int timeoutMs);
     // Empty when the write was committed.
     QString failure() const;
     // From the start to the end of the write.
     qint64 tookMs() const { return m_tookMs; }
+    // From the attachment's being open to the end of the write.
+    qint64 writeMs() const { return m_writeMs; }
 
 private:
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_executed{false};
     std::atomic<qint64> m_tookMs{-1};
+    std::atomic<qint64> m_writeMs{-1};
     mutable std::mutex m_mutex;
     QString m_failure;
     std::thread m_thread;

@@ -118,8 +118,9 @@ QStringList stored(BoardFixture& f)
 
 // What the cases of a write waiting for another desk start from: the whole
 // program on the server with today's booking of room 3, the stored rows as
-// they were, and (holdBooking, once the board is on screen) the other desk
-// with that booking open in its editor. Members go in the reverse order of
+// they were, and (holdRows, once the board is on screen) the other desk in
+// the middle of a save that has written that booking and every account and
+// not committed yet. Members go in the reverse order of
 // their declaration, the other desk first, the server guard last.
 struct WaitingScene {
     explicit WaitingScene(const char* name) : sum(name), f(onServer())
@@ -128,10 +129,15 @@ struct WaitingScene {
         f.addBooking(7, 3, kToday, kToday.addDays(2), 2);
         before = stored(f);
     }
-    OtherDesk& holdBooking()
+    OtherDesk& holdRows()
     {
         deskB = std::make_unique<OtherDesk>(f.db().path());
-        deskB->holdBooking(kTodayText, 3);
+        data::TDM& dm = deskB->dm;
+        dm.tr1.begin();
+        for (const char* statement : {"update RES set CLIENT=CLIENT where ID=7", "update OTV set NAME=NAME"}) {
+            dm.IBQuery2.setSql({statement});
+            dm.IBQuery2.execute();
+        }
         return *deskB;
     }
 
@@ -221,8 +227,8 @@ private slots:
         QCOMPARE(after, before);
     }
 
-    // Desk A's save of a changed booking waits for desk B, which holds RES in
-    // its table-stability transaction; the server goes away meanwhile.
+    // Desk A's save of a changed booking waits for desk B's save in progress,
+    // which holds the booking's row; the server goes away meanwhile.
     void saveWhileWaiting_data() { faultRows(); }
     void saveWhileWaiting()
     {
@@ -233,8 +239,8 @@ private slots:
         const QStringList& before = scene.before;
         QVERIFY(f.start());
         MODAL_VERIFY();
-        OtherDesk& deskB = scene.holdBooking();
-        QVERIFY(deskB.dm.Tran1.active());
+        OtherDesk& deskB = scene.holdRows();
+        QVERIFY(deskB.dm.tr1.active());
 
         qint64 took = -1;
         int boxes = -1;
@@ -294,7 +300,7 @@ private slots:
         QVERIFY(f.start());
         MODAL_VERIFY();
         TForm1* b = f.board();
-        OtherDesk& deskB = scene.holdBooking();
+        OtherDesk& deskB = scene.holdRows();
         b->StringGrid1->setRow(3);
         QCOMPARE(b->StringGrid1->col(), kTodayCol);
         QCOMPARE(b->Edit1->text(), QString("Гость"));
@@ -334,8 +340,8 @@ private slots:
         QCOMPARE(after, before);
     }
 
-    // The same for the staff window's "Изменить" and "Сохранить": desk B's
-    // table stability covers OTV as well.
+    // The same for the staff window's "Изменить" and "Сохранить": desk B
+    // holds the accounts as well.
     void accountSaveWhileWaiting_data() { faultRows(); }
     void accountSaveWhileWaiting()
     {
@@ -346,7 +352,7 @@ private slots:
         const QStringList& before = scene.before;
         QVERIFY(f.start());
         MODAL_VERIFY();
-        OtherDesk& deskB = scene.holdBooking();
+        OtherDesk& deskB = scene.holdRows();
 
         qint64 took = -1;
         int boxes = -1;

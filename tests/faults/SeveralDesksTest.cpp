@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 #include "Desks.h"
+#include "app/BookingSave.h"
 
 #include "board/Main.h"
 #include "booking/Unit4.h"
@@ -183,9 +184,9 @@ private slots:
         QCOMPARE(f.dialogs().count(), 0);
     }
 
-    // A booking open in desk A's editor (Quk in Tran1, table stability) keeps
-    // desk B's writes to bookings and accounts waiting until the editor closes.
-    void otherDeskWaitsForOpenEditor_data()
+    // A booking open in desk A's editor (Quk in Tran1) keeps desk B's writes
+    // to bookings and accounts waiting for nothing: each is committed at once.
+    void otherDeskWritesWhileEditorOpen_data()
     {
         QTest::addColumn<QStringList>("statement");
         QTest::addColumn<QString>("check");
@@ -203,14 +204,14 @@ private slots:
             << data::sql::accountUpdate("Петров Сергей", "Старший менеджер", "petrov", "2222", "3")
             << "select DOLJN from OTV where ID=3" << QStringList{"Старший менеджер"} << 3 << kGreen;
     }
-    void otherDeskWaitsForOpenEditor()
+    void otherDeskWritesWhileEditorOpen()
     {
         QFETCH(QStringList, statement);
         QFETCH(QString, check);
         QFETCH(QStringList, expected);
         QFETCH(int, room);
         QFETCH(QColor, colour);
-        Summary sum("otherDeskWaitsForOpenEditor");
+        Summary sum("otherDeskWritesWhileEditorOpen");
 
         std::unique_ptr<WaitingWrite> write; // outlives the fixture: its thread may wait for desk A's end
         BoardFixture f(onServer());
@@ -221,25 +222,24 @@ private slots:
         MODAL_VERIFY();
         TForm1* b = f.board();
 
-        bool held = false, waitedInEditor = false;
+        bool held = false, doneInEditor = false;
         const QString path = f.db().path();
         Modal::whenModalNamed("Form4", [&](QWidget* w) {
-            held = !NewBooking && data::DM->Quk.isOpen() && data::DM->Tran1.active();
+            held = !NewBooking && data::DM->Quk.hasCurrent() && data::DM->Tran1.active();
             write = std::make_unique<WaitingWrite>(path, statement);
-            QTest::qWait(1500);
-            waitedInEditor = !write->done();
+            doneInEditor = write->waitDone(10000);
             static_cast<TForm4*>(w)->N1->trigger();
         });
         BoardFixture::doubleClick(b, kTodayCol, 3);
         MODAL_VERIFY();
-        QVERIFY2(held, "the editor did not hold the booking in Quk and Tran1");
+        QVERIFY2(held, "the editor did not hold the booking in Quk");
         QVERIFY(write);
         sum.operations = 1;
-        sum.waits = waitedInEditor ? 1 : 0;
-        QVERIFY2(waitedInEditor, "desk B wrote while the booking was open in desk A's editor");
-        QVERIFY2(write->waitDone(20000), "desk B still waits after desk A's editor closed");
+        QVERIFY2(doneInEditor, "desk B waited for desk A's editor");
         QVERIFY2(write->failure().isEmpty(), qPrintable(write->failure()));
-        QVERIFY(write->tookMs() >= 1400);
+        qInfo("desk B's write took %lld ms with the booking open in desk A's editor", write->writeMs());
+        sum.waits = write->writeMs() < 1000 ? 0 : 1;
+        QVERIFY2(write->writeMs() < 1000, qPrintable(QString::number(write->writeMs())));
         QVERIFY(!data::DM->Tran1.active());
 
         const QStringList stored = f.db().rows(check);
@@ -306,28 +306,24 @@ private slots:
     }
 
     // Desk B deletes the booking that desk A has open in its editor: the
-    // deletion waits for the editor. A save of the gone booking at A lets the
-    // deletion through and then depends on which write the server finishes
-    // first: committed deletion first, the update changes no row and succeeds
-    // without a box; update first, it waits for B's commit and the server
-    // refuses it ("cannot update erased record"), shown in the error box.
-    // Either way nothing brings the booking back and the board shows the cell
-    // free after the editor.
+    // deletion goes through at once. A's save of the gone booking then asks
+    // whether to save it as a new one (the default "Нет" sends nothing). When
+    // the deletion is still uncommitted, A's save waits for it and then asks;
+    // on a machine so slow that the wait runs into the lock time-out, it says
+    // that another desk is saving instead. Either way nothing brings the
+    // booking back and the board shows the cell free after the editor.
     void otherDeskDeletesOpenBooking_data()
     {
         QTest::addColumn<bool>("save");
         QTest::addColumn<int>("holdCommitMs");
-        QTest::addColumn<int>("boxes");
-        QTest::newRow("editor closed unsaved") << false << 0 << 0;
-        // The save holds the booking's row, so it waits for the deletion to end and then asks.
-        QTest::newRow("save meets the uncommitted deletion") << true << 1500 << 1;
-        QTest::newRow("save releases the deletion") << true << 0 << 1;
+        QTest::newRow("editor closed unsaved") << false << 0;
+        QTest::newRow("save after the deletion") << true << 0;
+        QTest::newRow("save meets the uncommitted deletion") << true << 1000;
     }
     void otherDeskDeletesOpenBooking()
     {
         QFETCH(bool, save);
         QFETCH(int, holdCommitMs);
-        QFETCH(int, boxes);
         Summary sum("otherDeskDeletesOpenBooking");
         std::unique_ptr<WaitingWrite> deletion;
         BoardFixture f(onServer());
@@ -338,17 +334,23 @@ private slots:
         TForm1* b = f.board();
         QCOMPARE(shown(b, kTodayCol, 3), kGreen);
 
-        bool waitedInEditor = false, viewing = false, tr1Open = true;
+        bool doneInEditor = false, viewing = false, tr1Open = true;
+        qint64 saveTook = -1;
         const QString path = f.db().path();
         Modal::whenModalNamed("Form4", [&](QWidget* w) {
             auto* e = static_cast<TForm4*>(w);
             deletion = std::make_unique<WaitingWrite>(path, QStringList{data::sql::bookingDelete(3, kTodayText)},
                                                       holdCommitMs);
-            QTest::qWait(1500);
-            waitedInEditor = !deletion->done();
+            if (holdCommitMs > 0)
+                QTRY_VERIFY_WITH_TIMEOUT(deletion->executed(), 10000);
+            else
+                doneInEditor = deletion->waitDone(10000);
             if (save) {
                 Modal::typeInto(w, "Edit3", "8-900-000-00-00");
+                QElapsedTimer clock;
+                clock.start();
                 Modal::clickButton(w, "Button2");
+                saveTook = clock.elapsed();
                 viewing = !e->editing();
                 tr1Open = data::DM->tr1.active();
             }
@@ -358,20 +360,30 @@ private slots:
         MODAL_VERIFY();
         QVERIFY(deletion);
         sum.operations = save ? 2 : 1;
-        sum.waits = waitedInEditor ? 1 : 0;
-        QVERIFY2(waitedInEditor, "desk B deleted while the booking was open in desk A's editor");
-        QVERIFY2(deletion->waitDone(20000), "desk B still waits after desk A let the booking go");
+        QVERIFY2(deletion->waitDone(20000), "desk B still waits");
         QVERIFY2(deletion->failure().isEmpty(), qPrintable(deletion->failure()));
+        if (holdCommitMs == 0) {
+            sum.waits = deletion->writeMs() < 1000 ? 0 : 1;
+            QVERIFY2(doneInEditor, "desk B's deletion waited for desk A's editor");
+            QVERIFY2(deletion->writeMs() < 1000, qPrintable(QString::number(deletion->writeMs())));
+        }
         const QList<platform::MessageRequest> seen = f.dialogs().messages();
         for (const platform::MessageRequest& m : seen)
-            qInfo("box [%s] %s", qPrintable(m.caption), qPrintable(m.text));
-        QCOMPARE(seen.size(), boxes);
+            qInfo("box [%s] %s (save took %lld ms)", qPrintable(m.caption), qPrintable(m.text), saveTook);
+        QCOMPARE(seen.size(), save ? 1 : 0);
         if (save) {
-            // Told that the booking is gone; the default "Нет" sends nothing and keeps the editor editing.
-            QCOMPARE(seen[0].caption, QString("Бронь"));
-            QCOMPARE(seen[0].icon, platform::MsgIcon::Warning);
-            QVERIFY2(seen[0].text.contains("удалили на другом рабочем месте"), qPrintable(seen[0].text));
-            QCOMPARE(seen[0].defaultButton, platform::No);
+            if (seen[0].text == app::busyBookingText()) {
+                // waited out the lock time-out: nothing written, still editing
+                QCOMPARE(seen[0].caption, QString("Ошибка"));
+                QVERIFY(holdCommitMs > 0);
+                QVERIFY(saveTook < (data::kLockTimeoutSeconds + 2) * 1000);
+            } else {
+                // Told that the booking is gone; the default "Нет" sends nothing and keeps the editor editing.
+                QCOMPARE(seen[0].caption, QString("Бронь"));
+                QCOMPARE(seen[0].icon, platform::MsgIcon::Warning);
+                QVERIFY2(seen[0].text.contains("удалили на другом рабочем месте"), qPrintable(seen[0].text));
+                QCOMPARE(seen[0].defaultButton, platform::No);
+            }
             QVERIFY(!viewing);
             QVERIFY(!tr1Open);
         }

@@ -17,6 +17,9 @@ DialogRecorder::~DialogRecorder()
 platform::MsgButton DialogRecorder::message(const platform::MessageRequest& request)
 {
     m_messages.append(request);
+    // What the user does elsewhere while the box is on screen.
+    if (m_whileShown)
+        m_whileShown(request);
     const platform::MsgButton answer =
         m_answers.isEmpty() ? request.defaultButton : m_answers.takeFirst();
     m_given.append(answer);

@@ -18,6 +18,8 @@ public:
     platform::MsgButton message(const platform::MessageRequest& request) override;
     bool printDialog(QPrinter& printer) override;
 
+    // Runs while each message box is shown, before it is answered.
+    void whileShown(std::function<void(const platform::MessageRequest&)> action) { m_whileShown = std::move(action); }
     // Answers for the next boxes, in order; once used up, boxes get their default.
     void answerNext(platform::MsgButton answer);
     int pendingAnswers() const { return int(m_answers.size()); }
@@ -45,5 +47,6 @@ private:
     QList<platform::MsgButton> m_answers;
     bool m_printAccepted = false;
     std::function<bool(QPrinter&)> m_onPrint;
+    std::function<void(const platform::MessageRequest&)> m_whileShown;
     int m_printCount = 0;
 };
