@@ -89,7 +89,9 @@ board::SaveOutcome saveBookingChange(const board::BookingRow& shown, const board
     case app::SaveOutcome::Saved: return board::SaveOutcome::Saved;
     case app::SaveOutcome::Declined: return board::SaveOutcome::Declined;
     case app::SaveOutcome::Failed:
-    case app::SaveOutcome::Unreachable: break;
+    case app::SaveOutcome::Unreachable:
+    case app::SaveOutcome::Busy: // another desk was saving it: told, nothing written
+        break;
     }
     return board::SaveOutcome::Failed;
 }
