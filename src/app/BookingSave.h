@@ -27,8 +27,8 @@ namespace data { class Dataset; }
 //     const app::SaveResult r = app::saveBooking(save);
 //     switch (r.outcome) { case app::SaveOutcome::Saved: ... r.id ... }
 //
-// The board's view of a booking serves as `loaded` too: bookingRow(qAll) on
-// its row has every column, and only the columns a row has are compared. The values of a moved booking come from readBooking(id), with the
+// The board's view of a booking serves as `loaded` too (bookingRow(qAll) on
+// its row); only the columns a row has are compared. The values of a moved booking come from readBooking(id), with the
 // room and dates changed.
 namespace app {
 

@@ -88,17 +88,17 @@ private slots:
         const QString busy = QStringLiteral("Комната в эти дни занята:\nСосед, 12.11.2013 – 14.11.2013\n"
                                             "Всё равно сохранить?");
         QTest::newRow("to a free room") << 4 << QDate(2013, 11, 8) << int(platform::No) << int(app::SaveOutcome::Saved)
-                                        << QString() << "4|08.11.2013|10.11.2013|10";
+                                        << QString() << "4|08.11.2013|10.11.2013|15";
         QTest::newRow("onto another stay, Нет") << 6 << QDate(2013, 11, 13) << int(platform::No)
                                                 << int(app::SaveOutcome::Declined) << busy
-                                                << "5|08.11.2013|10.11.2013|10";
+                                                << "5|08.11.2013|10.11.2013|15";
         QTest::newRow("onto another stay, Да") << 6 << QDate(2013, 11, 13) << int(platform::Yes)
                                                << int(app::SaveOutcome::Saved) << busy
-                                               << "6|13.11.2013|15.11.2013|10";
+                                               << "6|13.11.2013|15.11.2013|15";
     }
 
-    // A row the board saw without some column (SKIDKA here) is compared
-    // where it has columns, and the discount written is the one stored.
+    // The row the board saw is compared where it has columns, and the
+    // discount written is the one stored.
     void moveAsTheBoardSeesIt()
     {
         QFETCH(int, room);
@@ -112,7 +112,9 @@ private slots:
         save.isNew = false;
         save.loaded = seenOnBoard(QStringLiteral("7"));
         QVERIFY(!save.loaded->isEmpty());
-        QVERIFY(save.loaded->remove(QStringLiteral("SKIDKA")) == 1);
+        // A view that lacks a column: what it does not show is not compared.
+        save.loaded->remove(QStringLiteral("SKIDKA"));
+        m_db->exec("update RES set SKIDKA=15 where ID=7"); // meanwhile, at another desk
         save.values = app::bookingTexts(*app::readBooking(QStringLiteral("7")));
         save.values.zalsId = room;
         save.values.date1 = platform::dateToText(arrival);

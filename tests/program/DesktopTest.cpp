@@ -577,6 +577,92 @@ private slots:
         run.sendSignal(SIGTERM);
         QVERIFY(run.waitForEnd(10000));
     }
+
+    // Two desks on the server, each the real program on a display of its
+    // own: while desk A has a booking open in its editor, desk B enters and
+    // saves a booking with the pointer and the keys; it is in RES within a
+    // second and B's editor closes at once. A then saves its change.
+    void otherDeskSavesWhileEditorOpen()
+    {
+        if (!TestDb::serverAvailable())
+            QSKIP("the loopback Firebird server is not running (scripts/test starts it)");
+        DbCopy copy(QStringLiteral("two desks"), true);
+        QVERIFY(!copy.file.isEmpty());
+        const QDate today = QDate::currentDate();
+        const QString added = addTwoGuests(copy.path, today);
+        QVERIFY2(added.isEmpty(), qPrintable(added));
+
+        DesktopRun deskA(QStringLiteral(HOTEL_EXECUTABLE)), deskB(QStringLiteral(HOTEL_EXECUTABLE));
+        for (DesktopRun* run : {&deskA, &deskB}) {
+            run->writeConf(conf(copy.path));
+            QVERIFY2(run->start(), qPrintable(run->problem()));
+            const QString signedIn = signIn(*run);
+            QVERIFY2(signedIn.isEmpty(), qPrintable(signedIn));
+        }
+        const QPoint firstA = boardOnScreen(deskA), firstB = boardOnScreen(deskB);
+        QVERIFY2(firstA.x() >= 0 && firstB.x() >= 0, "the board's cells were not found on screen");
+        auto cell = [](const QPoint& first, int offset, int room) {
+            return first + QPoint(100 * offset + 50, 40 * (room - 1) + 20);
+        };
+
+        // A: Ivanov's first day, the editor open on his booking, a new name typed.
+        QVERIFY(deskA.click(cell(firstA, 0, 2)) && deskA.doubleClick(cell(firstA, 0, 2)));
+        QVERIFY2(deskA.waitForWindow(kEditor) && deskA.focus(kEditor), "desk A's editor did not come up");
+        QVERIFY(deskA.keys({"ctrl+a"}) && deskA.type("Ivanova"));
+
+        // B: a free cell, a name, Tab to "Сохранить", pressed.
+        QVERIFY(deskB.click(cell(firstB, 4, 5)) && deskB.doubleClick(cell(firstB, 4, 5)));
+        QVERIFY2(deskB.waitForWindow(kEditor) && deskB.focus(kEditor), "desk B's editor did not come up");
+        QVERIFY(deskB.type("Second"));
+        QStringList toSave;
+        for (int i = 0; i < 15; ++i)
+            toSave << "Tab";
+        QVERIFY(deskB.keys(toSave));
+
+        data::Connection db;
+        db.setDatabaseName(copy.path);
+        db.open();
+        auto stored = [&db](const QString& client) {
+            data::Transaction t(db, QStringLiteral("look"), {});
+            data::Dataset q(QStringLiteral("q"), t, {QStringLiteral("select count(*) from RES where CLIENT='%1'").arg(client)}, {});
+            q.open();
+            const bool found = q.textAt(0, 0) == QLatin1String("1");
+            q.close();
+            t.commit();
+            return found;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(deskB.keys({"space"}));
+        while (!stored("Second") && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        const qint64 savedAfter = clock.elapsed();
+        QVERIFY(deskB.keys({"Escape"}));
+        const bool closed = deskB.waitWhileWindow(kEditor, 5000);
+        qInfo("desk B's booking in RES %lld ms after its \"Сохранить\", its editor closed %lld ms after it, "
+              "desk A's editor open throughout",
+              savedAfter, clock.elapsed());
+        QVERIFY2(savedAfter < 1000, qPrintable(QString::number(savedAfter)));
+        QVERIFY2(closed, "desk B's editor did not close");
+        QVERIFY(deskA.waitForWindow(kEditor, 1000));
+
+        // A saves its change of Ivanov's booking: nothing else changed it, so no question.
+        QVERIFY(deskA.focus(kEditor));
+        QVERIFY(deskA.keys(toSave + QStringList{"space"}));
+        clock.restart();
+        while (!stored("Ivanova") && clock.elapsed() < 10000)
+            QThread::msleep(20);
+        QVERIFY2(stored("Ivanova"), "desk A's change was not saved");
+        QCOMPARE(deskA.boxes(), QStringList());
+        QCOMPARE(deskB.boxes(), QStringList());
+        db.close();
+
+        for (DesktopRun* run : {&deskA, &deskB}) {
+            run->sendSignal(SIGTERM);
+            QVERIFY(run->waitForEnd(10000));
+        }
+        QCOMPARE(isql(copy.path, "set heading off; select count(*) from RES").simplified(), QString("3"));
+    }
 };
 
 QTEST_MAIN(DesktopTest)
