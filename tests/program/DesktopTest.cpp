@@ -622,13 +622,13 @@ private slots:
         data::Connection db;
         db.setDatabaseName(copy.path);
         db.open();
-        auto stored = [&db](const QString& client) {
-            data::Transaction t(db, QStringLiteral("look"), {});
-            data::Dataset q(QStringLiteral("q"), t, {QStringLiteral("select count(*) from RES where CLIENT='%1'").arg(client)}, {});
+        data::Transaction look(db, QStringLiteral("look"), {});
+        data::Dataset q(QStringLiteral("q"), look, QStringList(), {});
+        auto stored = [&](const QString& client) {
+            q.setSql({QStringLiteral("select count(*) from RES where CLIENT='%1'").arg(client)});
             q.open();
             const bool found = q.textAt(0, 0) == QLatin1String("1");
-            q.close();
-            t.commit();
+            look.commit();
             return found;
         };
         QElapsedTimer clock;
