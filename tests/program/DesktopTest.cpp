@@ -663,6 +663,63 @@ private slots:
         }
         QCOMPARE(isql(copy.path, "set heading off; select count(*) from RES").simplified(), QString("3"));
     }
+
+    // Desk A moves a booking while desk B has it open in its editor: B's
+    // save afterwards tells of A's change and asks first; its default, "Нет",
+    // writes nothing, and A's move stays.
+    void moveWhileOpenAtAnotherDesk()
+    {
+        if (!TestDb::serverAvailable())
+            QSKIP("the loopback Firebird server is not running (scripts/test starts it)");
+        DbCopy copy(QStringLiteral("two desks"), true);
+        QVERIFY(!copy.file.isEmpty());
+        const QDate today = QDate::currentDate();
+        const QString added = addTwoGuests(copy.path, today);
+        QVERIFY2(added.isEmpty(), qPrintable(added));
+        DesktopRun a(QStringLiteral(HOTEL_EXECUTABLE));
+        DesktopRun b(QStringLiteral(HOTEL_EXECUTABLE));
+        for (DesktopRun* run : {&a, &b}) {
+            run->writeConf(conf(copy.path));
+            QVERIFY2(run->start(), qPrintable(run->problem()));
+            const QString signedIn = signIn(*run);
+            QVERIFY2(signedIn.isEmpty(), qPrintable(signedIn));
+        }
+        const QPoint firstA = boardOnScreen(a);
+        const QPoint firstB = boardOnScreen(b);
+        QVERIFY(firstA.x() >= 0 && firstB.x() >= 0);
+        auto cell = [](const QPoint& first, int offset, int room) {
+            return first + QPoint(100 * offset + 50, 40 * (room - 1) + 20);
+        };
+
+        QVERIFY(b.click(cell(firstB, 0, 2)) && b.doubleClick(cell(firstB, 0, 2)));
+        QVERIFY2(b.waitForWindow(kEditor), "the editor did not come up at desk B");
+
+        QVERIFY(a.focus(kBoard));
+        QVERIFY(a.drag(cell(firstA, 1, 2), cell(firstA, 1, 4)));
+        QCOMPARE(waitForPlace(copy.path, 1, place(4, today, today.addDays(2))), place(4, today, today.addDays(2)));
+
+        // B: "Сохранить", fifteen fields on from "Клиент".
+        QVERIFY(b.focus(kEditor));
+        QStringList keys;
+        for (int i = 0; i < 15; ++i)
+            keys << "Tab";
+        keys << "space";
+        QVERIFY(b.keys(keys));
+        QElapsedTimer t;
+        t.start();
+        while (b.boxes().isEmpty() && t.elapsed() < 10000)
+            QThread::msleep(100);
+        QVERIFY2(b.boxes().join('\n').contains(QStringLiteral("изменили на другом рабочем месте")),
+                 qPrintable(b.boxes().join('\n')));
+        QCOMPARE(storedPlace(copy.path, 1), place(4, today, today.addDays(2)));
+        QCOMPARE(a.boxes(), QStringList());
+
+        for (DesktopRun* run : {&a, &b}) {
+            run->sendSignal(SIGTERM);
+            QVERIFY(run->waitForEnd(10000));
+        }
+        QCOMPARE(storedPlace(copy.path, 1), place(4, today, today.addDays(2)));
+    }
 };
 
 QTEST_MAIN(DesktopTest)
