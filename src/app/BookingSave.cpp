@@ -281,19 +281,24 @@ SaveResult saveBooking(const BookingSave& save)
         return true;
     };
 
-    // The first look takes no lock; a read waits for nobody.
-    dm.tr1.begin();
+    // The first look takes no lock; a read waits for nobody. Without the
+    // server the editor keeps what was typed, as for a refused write.
+    if (data::refusedWhileLost())
+        return finish(data::WriteOutcome::Unreachable, false);
     Look seen;
     try {
+        dm.tr1.begin();
         seen = look();
         dm.tr1.rollback();
-    } catch (const platform::AppError&) {
+    } catch (const platform::AppError& e) {
         if (dm.tr1.active()) {
             try {
                 dm.tr1.rollback();
             } catch (const platform::AppError&) {
             }
         }
+        if (data::refusedOnLoss(e))
+            return finish(data::WriteOutcome::Unreachable, false);
         throw;
     }
     if (!agree(seen))

@@ -33,17 +33,34 @@ void showErrorBox(const QString& message)
     platform::showMessage({QStringLiteral("Ошибка"), message, platform::MsgIcon::Error, platform::Ok, platform::Ok});
 }
 
+bool refusedWhileLost()
+{
+    TDM& dm = *DM;
+    dm.DB.changes().poll();
+    if (!dm.DB.lost())
+        return false;
+    dm.DB.link().outageTold();
+    showErrorBox(QStringLiteral("Нет связи с сервером. Ничего не записано"));
+    return true;
+}
+
+bool refusedOnLoss(const platform::AppError& e)
+{
+    TDM& dm = *DM;
+    if (!dm.DB.link().noteFailure(e.iscCode(), e.message()))
+        return false;
+    dm.DB.link().outageTold();
+    showErrorBox(QStringLiteral("Нет связи с сервером. Ничего не записано"));
+    return true;
+}
+
 WriteOutcome RunWriteStatement(const QStringList& statement, const std::function<void()>& preparation,
                                std::initializer_list<Dataset*> reopen, const WriteCheck& check, const QString& busy)
 {
     TDM& dm = *DM;
     // A loss the events have told of already: nothing is tried, nothing closed.
-    dm.DB.changes().poll();
-    if (dm.DB.lost()) {
-        dm.DB.link().outageTold();
-        showErrorBox(QStringLiteral("Нет связи с сервером. Ничего не записано"));
+    if (refusedWhileLost())
         return WriteOutcome::Unreachable;
-    }
     bool committing = false;
     try {
         dm.IBQuery2.close();

@@ -41,6 +41,13 @@ WriteOutcome RunWriteStatement(const QStringList& statement, const std::function
                                std::initializer_list<Dataset*> reopen, const WriteCheck& check = {},
                                const QString& busy = QString());
 
+// While the connection is known to be lost: "Нет связи с сервером. Ничего не
+// записано" in the error box; true then, and nothing should be tried.
+bool refusedWhileLost();
+// After a failure before anything was written: when it was the connection,
+// the same box; true then.
+bool refusedOnLoss(const platform::AppError& e);
+
 // "Продолжить удаление?": true for Yes.
 bool ConfirmDeletion();
 
